@@ -1,0 +1,6 @@
+#pragma once
+#include "oradb/database.h"
+#include "oradb/error.h"
+#include "oradb/query.h"
+#include "oradb/session.h"
+#include "oradb/variant.h"

@@ -1,0 +1,100 @@
+#pragma once
+// One connection to the embedded database plus the server-side session state: the logged-in
+// user and its roles, package variables, NLS settings and the server clock.
+// Thread-safe: every call takes the session's (recursive) mutex, so a worker thread may use the
+// screens' session.
+#include "oradb/variant.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct sqlite3;
+
+namespace oradb {
+
+class Session;
+class SessionPrivate;
+
+// Server-side routines (package functions and procedures) are C++ registered by qualified
+// name, upper case ("VORKA.PKG_VORKA.SET_EMPRESA"). Arguments are passed by reference so a
+// procedure can write OUT arguments back; a function returns its value.
+enum class RoutineKind { Function, Procedure };
+using Routine = std::function<Variant(Session&, std::vector<Variant>& args)>;
+struct RoutineInfo {
+    RoutineKind kind;
+    Routine fn;
+    int minArgs = 0;
+    int maxArgs = 0;
+    DataType result = DataType::Unknown;  // type of a function's result, for result columns
+};
+void registerRoutine(const QString& qualifiedName, RoutineInfo info);
+const RoutineInfo* findRoutine(const QString& qualifiedName);
+// Package variables: per-session values, created with their initial value on first use.
+void registerPackageVariable(const QString& qualifiedName, const Variant& initial);
+
+class Session {
+public:
+    // Opens a database file (or ":memory:") and logs in; wrong credentials raise ORA-01017.
+    static std::unique_ptr<Session> open(const QString& file, const QString& user, const QString& password);
+    // Opens as the file's owner, without a login (schema creation, the plant IT's shell, tests).
+    static std::unique_ptr<Session> openOwner(const QString& file, const QString& user = "VORKA");
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    QString user() const;
+    QString fileName() const;
+    // True when the pointer is a live session of this process' registry.
+    static bool isLive(const Session* s);
+
+    // Explicit transactions (BEGIN IMMEDIATE). Outside one every statement commits on its own.
+    void startTransaction();
+    void commit();
+    void rollback();
+    bool inTransaction() const;
+
+    // Runs one statement or anonymous block with no result set (convenience for C++ callers).
+    int execute(const QString& sql, const std::vector<std::pair<QString, Variant>>& binds = {});
+    // First column of the first row, or null.
+    Variant scalar(const QString& sql, const std::vector<std::pair<QString, Variant>>& binds = {});
+    // Native engine statement(s), untranslated: schema creation by the stand-in.
+    void execNative(const QString& sqliteSql);
+
+    // Catalogue kept by the stand-in.
+    void createSequence(const QString& qualifiedName, qint64 start = 1, qint64 increment = 1);
+    void createUser(const QString& name, const QString& password, const QStringList& roles = {});
+    void grantRole(const QString& user, const QString& role);
+    void createRole(const QString& role, const QString& password = QString());
+    bool userHasRole(const QString& user, const QString& role) const;
+    bool roleEnabled(const QString& role) const;
+    void setRole(const QString& role, const QString& password);  // SET ROLE ... IDENTIFIED BY
+
+    // Package variables of this session.
+    Variant packageVariable(const QString& qualifiedName) const;
+    void setPackageVariable(const QString& qualifiedName, const Variant& v);
+
+    // Implicit date <-> text conversions use this model (default "DD/MM/YYYY").
+    QString nlsDateFormat() const;
+    void setNlsDateFormat(const QString& fmt);
+
+    // Server clock: SYSDATE. Tests freeze it or shift it (in days).
+    double sysdate() const;
+    void freezeClock(std::optional<double> days);
+    void shiftClock(double days);
+
+    // Caches: translations and prepared statements per distinct SQL text.
+    void clearStatementCache();
+
+    sqlite3* handle() const;
+    SessionPrivate* d() const { return d_.get(); }
+
+private:
+    Session();
+    std::unique_ptr<SessionPrivate> d_;
+};
+
+}  // namespace oradb
