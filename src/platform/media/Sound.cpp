@@ -1,0 +1,61 @@
+#include "platform/media/Sound.h"
+
+#include "platform/files/Paths.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSoundEffect>
+#include <QUrl>
+
+namespace platform::sound {
+namespace {
+QMutex mutex;
+QStringList recorded;
+bool muted = false;
+
+void record(const QString& what) {
+    QMutexLocker lock(&mutex);
+    recorded << what;
+}
+}  // namespace
+
+void beep() {
+    record(QStringLiteral("beep"));
+    if (!muted) QApplication::beep();
+}
+
+void playFile(const QString& path) {
+    try {
+        QString p = files::matchCase(path);
+        if (!QFileInfo(p).isFile()) {
+            beep();
+            return;
+        }
+        record(QFileInfo(p).fileName());
+        if (muted || !QCoreApplication::instance()) return;
+        static QSoundEffect* effect = nullptr;
+        if (!effect) effect = new QSoundEffect(QCoreApplication::instance());
+        if (effect->source() != QUrl::fromLocalFile(p)) effect->setSource(QUrl::fromLocalFile(p));
+        effect->play();
+    } catch (...) {
+        // sound is best effort
+    }
+}
+
+void playError() { playFile(files::inWorkFolder(QStringLiteral("Erro.wav"))); }
+void playOk() { playFile(files::inWorkFolder(QStringLiteral("ok.wav"))); }
+
+QStringList history() {
+    QMutexLocker lock(&mutex);
+    return recorded;
+}
+
+void clearHistory() {
+    QMutexLocker lock(&mutex);
+    recorded.clear();
+}
+
+void setMuted(bool m) { muted = m; }
+
+}  // namespace platform::sound
