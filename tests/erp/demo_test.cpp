@@ -1,0 +1,84 @@
+// The demo plant generator and its command.
+#include "fixture.h"
+
+#include "erp/demo.h"
+#include "oradb/query.h"
+
+#include <QProcess>
+#include <QtEndian>
+
+namespace {
+
+TEST(DemoLogo, IsAValidDeterministicPng)
+{
+    const QByteArray png = erp::demoLogoPng(1);
+    EXPECT_EQ(png, erp::demoLogoPng(1));
+    EXPECT_NE(png, erp::demoLogoPng(2));
+    ASSERT_TRUE(png.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8)));
+    EXPECT_TRUE(png.endsWith(QByteArray("IEND\xae\x42\x60\x82", 8)));
+    // IHDR then IDAT whose zlib stream inflates to one filter byte + RGB per row
+    const quint32 w = qFromBigEndian<quint32>(png.constData() + 16);
+    const quint32 h = qFromBigEndian<quint32>(png.constData() + 20);
+    const int idat = png.indexOf("IDAT");
+    ASSERT_GT(idat, 0);
+    const quint32 len = qFromBigEndian<quint32>(png.constData() + idat - 4);
+    QByteArray z = png.mid(idat + 4, len);
+    QByteArray prefixed(4, 0);
+    qToBigEndian(quint32(h * (1 + 3 * w)), prefixed.data());
+    EXPECT_EQ(qUncompress(prefixed + z).size(), int(h * (1 + 3 * w)));
+}
+
+class Demo : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        file = dir.filePath("demo.db");
+    }
+    QTemporaryDir dir;
+    QString file;
+};
+
+TEST_F(Demo, PlantHasCompaniesWithLogosAndUsersWhoCanLogIn)
+{
+    {
+        auto s = oradb::Session::openOwner(file);
+        erp::createDemoPlant(*s, {"senha demo", "ROLEDEMO0123456789ABCDEFGHIJK"});
+    }
+    auto op = oradb::Session::open(file, "OPERADOR", "senha demo");
+    EXPECT_TRUE(op->userHasRole("OPERADOR", "VORKA_USER"));
+    EXPECT_NO_THROW(op->setRole("VORKA_USER", "ROLEDEMO0123456789ABCDEFGHIJK"));
+    EXPECT_THROW(oradb::Session::open(file, "SUPERVISOR", "outra"), oradb::Error);
+    auto sup = oradb::Session::open(file, "SUPERVISOR", "senha demo");
+
+    op->execute("BEGIN VORKA.PKG_VORKA.SET_EMPRESA(1); END;");
+    oradb::Query q(op.get());
+    q.SQL.Add("SELECT LOGOTIPO FROM VORKA_FIS.EMPRESA");
+    q.SQL.Add(" WHERE CODIGO_EMPRESA = VORKA.PKG_VORKA.GET_EMPRESA");
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 1);
+    EXPECT_EQ(q.FieldByName("LOGOTIPO").AsBlob(), erp::demoLogoPng(1));
+    EXPECT_EQ(op->scalar("SELECT COUNT(*) FROM VORKA_FIS.EMPRESA WHERE VORKA.PERMISSAO_EMPRESA(CODIGO_EMPRESA) = 1").toInt(), 2);
+    EXPECT_EQ(op->scalar("SELECT COUNT(*) FROM VORKA.CONFIG_VORKA").toInt(), 1);
+}
+
+TEST_F(Demo, CommandRefusesAnExistingFileAndNeverEchoesAGivenPassword)
+{
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("DESOSSA_DEMO_PASSWORD", "segredo-dado");
+    env.insert("DESOSSA_ROLE_PASSWORD", "ROLEDEMO0123456789ABCDEFGHIJK");
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(DESOSSA_ERP_EXE, {"demo", file});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_FALSE(p.readAll().contains("segredo-dado"));
+    EXPECT_NO_THROW(oradb::Session::open(file, "SUPERVISOR", "segredo-dado"));
+
+    p.start(DESOSSA_ERP_EXE, {"demo", file});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_NO_THROW(oradb::Session::open(file, "SUPERVISOR", "segredo-dado"));  // left untouched
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// desossa-erp demo FILE [--password-file F] [--role-password-file F]
+//
+// Writes the demo plant into a new database file. The demo users' password comes from
+// --password-file or DESOSSA_DEMO_PASSWORD; the role VORKA_USER's from --role-password-file or
+// DESOSSA_ROLE_PASSWORD. A password that is not given is generated at random and printed once.
+#include "erp/demo.h"
+#include "erp/package.h"
+#include "oradb/error.h"
+#include "oradb/session.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTextStream>
+
+namespace {
+
+QTextStream& err()
+{
+    static QTextStream s(stderr);
+    return s;
+}
+
+int usage()
+{
+    err() << "usage: desossa-erp demo FILE [--password-file FILE] [--role-password-file FILE]\n";
+    return 2;
+}
+
+QString readFile(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error(("cannot read " + file).toStdString());
+    QString p = QString::fromUtf8(f.readAll());
+    while (p.endsWith('\n') || p.endsWith('\r'))
+        p.chop(1);
+    return p;
+}
+
+void removeDatabase(const QString& file)
+{
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(file + suffix);
+}
+
+QString randomText(const char* alphabet, int length)
+{
+    const QByteArray chars(alphabet);
+    QString r;
+    auto* rng = QRandomGenerator::system();
+    for (int i = 0; i < length; ++i)
+        r += QChar(chars.at(rng->bounded(chars.size())));
+    return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 3 || args[1] != "demo")
+        return usage();
+    const QString file = args[2];
+    QString passwordFile, rolePasswordFile;
+    for (int i = 3; i < args.size(); ++i) {
+        if (args[i] == "--password-file" && i + 1 < args.size())
+            passwordFile = args[++i];
+        else if (args[i] == "--role-password-file" && i + 1 < args.size())
+            rolePasswordFile = args[++i];
+        else
+            return usage();
+    }
+    if (QFileInfo::exists(file)) {
+        err() << "desossa-erp: " << file << " already exists; the demo plant is written into a new file\n";
+        return 1;
+    }
+    QTextStream out(stdout);
+    try {
+        erp::DemoSettings settings;
+        settings.userPassword = !passwordFile.isEmpty() ? readFile(passwordFile) : qEnvironmentVariable("DESOSSA_DEMO_PASSWORD");
+        settings.rolePassword = !rolePasswordFile.isEmpty() ? readFile(rolePasswordFile) : qEnvironmentVariable("DESOSSA_ROLE_PASSWORD");
+        if (settings.userPassword.isEmpty()) {
+            // lower case: the release login lowers what the supervisor types
+            settings.userPassword = randomText("abcdefghijkmnpqrstuvwxyz23456789", 12);
+            out << "password of " << erp::kDemoOperador << " and " << erp::kDemoSupervisor << ": "
+                << settings.userPassword << '\n';
+        }
+        if (settings.rolePassword.isEmpty()) {
+            settings.rolePassword = randomText("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", 29);
+            out << "password of the role VORKA_USER: " << settings.rolePassword << '\n';
+        }
+        erp::registerPackages();
+        auto s = oradb::Session::openOwner(file);
+        erp::createDemoPlant(*s, settings);
+    } catch (const oradb::Error& e) {
+        err() << "desossa-erp: " << e.message() << '\n';
+        if (!e.technical().isEmpty())
+            err() << e.technical() << '\n';
+        removeDatabase(file);
+        return 1;
+    } catch (const std::exception& e) {
+        err() << "desossa-erp: " << e.what() << '\n';
+        removeDatabase(file);
+        return 1;
+    }
+    out << "demo plant written to " << file << '\n';
+    return 0;
+}

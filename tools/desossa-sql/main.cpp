@@ -1,0 +1,257 @@
+// desossa-sql: the plant IT's SQL shell on an ERP database file.
+//
+//   desossa-sql --db FILE [--user U] [--password-file F] [--init] [-f SCRIPT] [--bind NAME=VALUE]...
+//
+// Without --user the shell works as the file's owner (no login): it is meant for the people who
+// administer the file, who can read and write it anyway. With --user it logs in; the password
+// comes from --password-file or the environment variable DESOSSA_PASSWORD, never from the
+// command line (other users could read it in the process list).
+#include "erp/package.h"
+#include "erp/schema.h"
+#include "oradb/error.h"
+#include "oradb/query.h"
+#include "oradb/session.h"
+#include "script.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QMap>
+#include <QRegularExpression>
+#include <QTextStream>
+#include <cmath>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+QTextStream& out()
+{
+    static QTextStream s(stdout);
+    return s;
+}
+
+QTextStream& err()
+{
+    static QTextStream s(stderr);
+    return s;
+}
+
+int usage()
+{
+    err() << "usage: desossa-sql --db FILE [--user USER] [--password-file FILE] [--init]\n"
+             "                   [-f SCRIPT] [--bind NAME=VALUE]...\n"
+             "Reads statements (ended by ';') and blocks (ended by a line '/') from SCRIPT or\n"
+             "standard input. The password of --user comes from --password-file or DESOSSA_PASSWORD.\n";
+    err().flush();
+    return 2;
+}
+
+// DD/MM/YYYY HH24:MI:SS of a day number, rounded to the second.
+QString dateText(double days)
+{
+    const qint64 secs = qint64(std::llround(days * 86400.0));
+    qint64 day = secs / 86400, rest = secs % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        --day;
+    }
+    const QDate d = QDate(1899, 12, 30).addDays(day);
+    return QString("%1/%2/%3 %4:%5:%6")
+        .arg(d.day(), 2, 10, QChar('0'))
+        .arg(d.month(), 2, 10, QChar('0'))
+        .arg(d.year(), 4, 10, QChar('0'))
+        .arg(rest / 3600, 2, 10, QChar('0'))
+        .arg(rest / 60 % 60, 2, 10, QChar('0'))
+        .arg(rest % 60, 2, 10, QChar('0'));
+}
+
+// One field of the tab-separated output; tabs and line breaks are escaped so a row stays a line.
+QString cellText(const oradb::Variant& v)
+{
+    switch (v.kind()) {
+    case oradb::Variant::Null:
+        return QString();
+    case oradb::Variant::Int:
+        return QString::number(v.toInt());
+    case oradb::Variant::Double:
+        return oradb::numberText(v.toDouble());
+    case oradb::Variant::Date:
+        return dateText(v.toDateTime());
+    case oradb::Variant::Blob:
+        return QString::fromLatin1(v.toBlob().toHex().toUpper());
+    case oradb::Variant::Text:
+        break;
+    }
+    QString t = v.toString();
+    t.replace("\\", "\\\\").replace("\t", "\\t").replace("\n", "\\n").replace("\r", "\\r");
+    return t;
+}
+
+bool returnsRows(const QString& sql)
+{
+    static const QRegularExpression re("^\\(*\\s*(SELECT|WITH)\\b", QRegularExpression::CaseInsensitiveOption);
+    // skip leading comments
+    QString t = sql.trimmed();
+    for (;;) {
+        if (t.startsWith("--")) {
+            const int nl = t.indexOf('\n');
+            t = nl < 0 ? QString() : t.mid(nl + 1).trimmed();
+        } else if (t.startsWith("/*")) {
+            const int end = t.indexOf("*/");
+            t = end < 0 ? QString() : t.mid(end + 2).trimmed();
+        } else {
+            break;
+        }
+    }
+    return re.match(t).hasMatch();
+}
+
+void printResult(oradb::Query& q)
+{
+    QStringList header;
+    for (int c = 0; c < q.FieldCount(); ++c)
+        header << q.Fields(c).FieldName;
+    out() << header.join('\t') << '\n';
+    for (int r = 0; r < q.rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < q.FieldCount(); ++c)
+            row << cellText(q.cell(r, c));
+        out() << row.join('\t') << '\n';
+    }
+    out().flush();
+}
+
+bool run(oradb::Session& s, const desossa_sql::Command& cmd, const QMap<QString, QString>& binds)
+{
+    try {
+        oradb::Query q(&s);
+        q.SQL.setText(cmd.text);
+        for (auto& p : q.Params().items()) {
+            const auto it = binds.constFind(p.Name.toUpper());
+            if (it == binds.constEnd())
+                throw oradb::Error::ora(1008, "not all variables bound", "missing --bind " + p.Name);
+            p.setAsString(it.value());
+        }
+        if (returnsRows(cmd.text)) {
+            q.Open();
+            printResult(q);
+        } else {
+            q.ExecSQL();
+        }
+        return true;
+    } catch (const oradb::Error& e) {
+        out().flush();
+        err() << e.message() << '\n';
+        err().flush();
+        return false;
+    } catch (const std::exception& e) {
+        out().flush();
+        err() << e.what() << '\n';
+        err().flush();
+        return false;
+    }
+}
+
+QString readPassword(const QString& file)
+{
+    if (!file.isEmpty()) {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            throw std::runtime_error(("cannot read the password file " + file).toStdString());
+        QString p = QString::fromUtf8(f.readAll());
+        while (p.endsWith('\n') || p.endsWith('\r'))
+            p.chop(1);
+        return p;
+    }
+    return qEnvironmentVariable("DESOSSA_PASSWORD");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QString db, user, passwordFile, scriptFile;
+    bool init = false;
+    QMap<QString, QString> binds;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        const QString a = args[i];
+        auto value = [&]() -> QString {
+            if (i + 1 >= args.size()) {
+                err() << a << " needs a value\n";
+                return QString();
+            }
+            return args[++i];
+        };
+        if (a == "--db")
+            db = value();
+        else if (a == "--user")
+            user = value();
+        else if (a == "--password-file")
+            passwordFile = value();
+        else if (a == "-f")
+            scriptFile = value();
+        else if (a == "--init")
+            init = true;
+        else if (a == "--bind") {
+            const QString b = value();
+            const int eq = b.indexOf('=');
+            if (eq <= 0)
+                return usage();
+            QString name = b.left(eq).trimmed();
+            if (name.startsWith(':'))
+                name.remove(0, 1);
+            binds.insert(name.toUpper(), b.mid(eq + 1));
+        } else if (a == "--password") {
+            err() << "desossa-sql: passwords are not taken from the command line; use --password-file or DESOSSA_PASSWORD\n";
+            return 2;
+        } else
+            return usage();
+    }
+    if (db.isEmpty())
+        return usage();
+
+    erp::registerPackages();
+    std::unique_ptr<oradb::Session> session;
+    try {
+        if (init) {
+            auto owner = oradb::Session::openOwner(db);
+            erp::createSchema(*owner);
+            if (user.isEmpty())
+                session = std::move(owner);
+        }
+        if (!session) {
+            if (user.isEmpty())
+                session = oradb::Session::openOwner(db);
+            else
+                session = oradb::Session::open(db, user, readPassword(passwordFile));
+        }
+    } catch (const oradb::Error& e) {
+        err() << e.message() << '\n';
+        return 1;
+    } catch (const std::exception& e) {
+        err() << "desossa-sql: " << e.what() << '\n';
+        return 1;
+    }
+
+    QString input;
+    if (!scriptFile.isEmpty()) {
+        QFile f(scriptFile);
+        if (!f.open(QIODevice::ReadOnly)) {
+            err() << "desossa-sql: cannot read " << scriptFile << '\n';
+            return 1;
+        }
+        input = QString::fromUtf8(f.readAll());
+    } else if (!(init && isatty(STDIN_FILENO))) {
+        // --init alone at a terminal just creates the schema
+        QFile in;
+        in.open(stdin, QIODevice::ReadOnly);
+        input = QString::fromUtf8(in.readAll());
+    }
+
+    bool ok = true;
+    for (const auto& cmd : desossa_sql::splitScript(input))
+        ok = run(*session, cmd, binds) && ok;
+    return ok ? 0 : 1;
+}
