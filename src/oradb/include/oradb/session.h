@@ -30,6 +30,7 @@ struct RoutineInfo {
     int minArgs = 0;
     int maxArgs = 0;
     DataType result = DataType::Unknown;  // type of a function's result, for result columns
+    bool writesData = false;              // a function that writes: its statements take the write lock
 };
 void registerRoutine(const QString& qualifiedName, RoutineInfo info);
 const RoutineInfo* findRoutine(const QString& qualifiedName);

@@ -1,0 +1,128 @@
+#include "oradb/database.h"
+
+#include "oradb/error.h"
+#include "oradb/query.h"
+
+#include <QHash>
+#include <algorithm>
+#include <mutex>
+
+namespace oradb {
+
+namespace {
+std::mutex& regMutex()
+{
+    static std::mutex m;
+    return m;
+}
+QHash<QString, Database*>& byName()
+{
+    static QHash<QString, Database*> h;
+    return h;
+}
+}  // namespace
+
+Database::Database(const QString& name)
+{
+    setDatabaseName(name);
+}
+
+Database::~Database()
+{
+    CloseDataSets();
+    std::lock_guard lock(regMutex());
+    if (!name_.isEmpty() && byName().value(name_.toUpper()) == this) byName().remove(name_.toUpper());
+}
+
+void Database::setDatabaseName(const QString& name)
+{
+    std::lock_guard lock(regMutex());
+    if (!name_.isEmpty() && byName().value(name_.toUpper()) == this) byName().remove(name_.toUpper());
+    name_ = name;
+    if (!name_.isEmpty()) byName().insert(name_.toUpper(), this);
+}
+
+Database* Database::find(const QString& name)
+{
+    std::lock_guard lock(regMutex());
+    return byName().value(name.toUpper(), nullptr);
+}
+
+QString Database::paramValue(const QString& key) const
+{
+    for (const QString& line : Params) {
+        int eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0) continue;
+        if (line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0) return line.mid(eq + 1);
+    }
+    return QString();
+}
+
+void Database::attach(Session* handle)
+{
+    if (!handle || !Session::isLive(handle)) throw Error(0, QStringLiteral("Database handle owned by a different session"));
+    if (session_ == handle) return;
+    detach();
+    session_ = handle;
+}
+
+void Database::detach()
+{
+    CloseDataSets();
+    session_ = nullptr;
+    owned_.reset();
+}
+
+void Database::Open()
+{
+    if (session_) return;
+    const QString file = paramValue(QStringLiteral("SERVER NAME"));
+    if (file.isEmpty()) throw Error::ora(12162, QStringLiteral("TNS:net service name is incorrectly specified"));
+    owned_ = Session::open(file, paramValue(QStringLiteral("USER NAME")), paramValue(QStringLiteral("PASSWORD")));
+    session_ = owned_.get();
+    if (AfterConnect) AfterConnect(*this);
+}
+
+void Database::Close()
+{
+    detach();
+}
+
+void Database::StartTransaction()
+{
+    if (!session_) throw Error(0, QStringLiteral("Database %1 is not connected").arg(name_));
+    session_->startTransaction();
+}
+
+void Database::Commit()
+{
+    if (session_) session_->commit();
+}
+
+void Database::Rollback()
+{
+    if (session_) session_->rollback();
+}
+
+bool Database::InTransaction() const
+{
+    return session_ && session_->inTransaction();
+}
+
+void Database::registerQuery(Query* q)
+{
+    if (std::find(queries_.begin(), queries_.end(), q) == queries_.end()) queries_.push_back(q);
+}
+
+void Database::unregisterQuery(Query* q)
+{
+    queries_.erase(std::remove(queries_.begin(), queries_.end(), q), queries_.end());
+}
+
+void Database::CloseDataSets()
+{
+    auto copy = queries_;
+    for (Query* q : copy) q->Close();
+}
+
+}  // namespace oradb

@@ -1,0 +1,799 @@
+// Session: the engine connection, its catalogue, caches and transaction handling.
+#include "session_p.h"
+
+#include "registry.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <cmath>
+#include <sqlite3.h>
+
+namespace oradb {
+
+namespace {
+
+std::mutex& liveMutex()
+{
+    static std::mutex m;
+    return m;
+}
+QSet<const Session*>& liveSessions()
+{
+    static QSet<const Session*> s;
+    return s;
+}
+
+constexpr int kHashIterations = 30000;
+
+QByteArray pbkdf2(const QByteArray& password, const QByteArray& salt, int iterations)
+{
+    // PBKDF2-HMAC-SHA256, one block
+    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, password);
+    mac.addData(salt);
+    mac.addData(QByteArray::fromHex("00000001"));
+    QByteArray u = mac.result();
+    QByteArray out = u;
+    for (int i = 1; i < iterations; ++i) {
+        mac.reset();
+        mac.addData(u);
+        u = mac.result();
+        for (int k = 0; k < out.size(); ++k) out[k] = char(out[k] ^ u[k]);
+    }
+    return out;
+}
+
+const char* kSystemTables =
+    "CREATE TABLE IF NOT EXISTS \"ORADB$SEQUENCES\" (NAME TEXT PRIMARY KEY, VALUE INTEGER NOT NULL, INCREMENT INTEGER NOT NULL DEFAULT 1);"
+    "CREATE TABLE IF NOT EXISTS \"ORADB$USERS\" (NAME TEXT PRIMARY KEY, SALT BLOB NOT NULL, HASH BLOB NOT NULL, ITERATIONS INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS \"ORADB$ROLES\" (NAME TEXT PRIMARY KEY, SALT BLOB, HASH BLOB, ITERATIONS INTEGER);"
+    "CREATE TABLE IF NOT EXISTS \"ORADB$USER_ROLES\" (USERNAME TEXT NOT NULL, ROLE TEXT NOT NULL, PRIMARY KEY (USERNAME, ROLE));";
+
+}  // namespace
+
+// ---------------------------------------------------------------- engine plumbing
+
+SessionPrivate::~SessionPrivate()
+{
+    for (auto& e : engine)
+        if (e->st) sqlite3_finalize(e->st);
+    engine.clear();
+    if (db) sqlite3_close_v2(db);
+}
+
+void SessionPrivate::fail(int rc, const QString& sql)
+{
+    if (pendingError) {
+        Error e = *pendingError;
+        pendingError.reset();
+        throw e;
+    }
+    const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
+    const QString tech = QStringLiteral("%1 (engine code %2) in: %3").arg(msg).arg(rc).arg(sql.left(2000));
+    static const QRegularExpression unique(QStringLiteral("UNIQUE constraint failed: (\\S+?)\\.(\\w+)(,|$)"));
+    static const QRegularExpression notnull(QStringLiteral("NOT NULL constraint failed: (\\S+)\\.(\\w+)$"));
+    auto m = unique.match(msg);
+    if (m.hasMatch()) {
+        // name the constraint like the server: the unique index, else the table's primary key
+        QString table = m.captured(1);
+        QString name = table.section(QLatin1Char('.'), 0, -2) + QStringLiteral(".PK_") + table.section(QLatin1Char('.'), -1);
+        if (!table.contains(QLatin1Char('.'))) name = QStringLiteral("PK_") + table;
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type='index' AND tbl_name=?1 AND sql LIKE '%UNIQUE%' AND sql LIKE ?2", -1, &st, nullptr) == SQLITE_OK) {
+            QByteArray t = table.toUtf8(), c = (QStringLiteral("%") + m.captured(2) + QStringLiteral("%")).toUtf8();
+            sqlite3_bind_text(st, 1, t.constData(), t.size(), SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, 2, c.constData(), c.size(), SQLITE_TRANSIENT);
+            if (sqlite3_step(st) == SQLITE_ROW) name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            sqlite3_finalize(st);
+        }
+        throw Error::ora(1, QStringLiteral("unique constraint (%1) violated").arg(name), tech);
+    }
+    m = notnull.match(msg);
+    if (m.hasMatch()) {
+        QString table = m.captured(1);
+        QStringList parts = table.split(QLatin1Char('.'));
+        QString q;
+        for (const QString& p : parts) q += QLatin1Char('"') + p + QStringLiteral("\".");
+        throw Error::ora(1400, QStringLiteral("cannot insert NULL into (%1\"%2\")").arg(q, m.captured(2)), tech);
+    }
+    if (msg.startsWith(QLatin1String("no such table"))) throw Error::ora(942, QStringLiteral("table or view does not exist"), tech);
+    if (msg.startsWith(QLatin1String("no such column"))) {
+        QString col = msg.section(QLatin1String(": "), 1).toUpper();
+        throw Error::ora(904, QStringLiteral("\"%1\": invalid identifier").arg(col), tech);
+    }
+    if (msg.startsWith(QLatin1String("ambiguous column name"))) throw Error::ora(918, QStringLiteral("column ambiguously defined"), tech);
+    if (msg.startsWith(QLatin1String("no such function"))) throw Error::ora(904, QStringLiteral("\"%1\": invalid identifier").arg(msg.section(QLatin1String(": "), 1).toUpper()), tech);
+    if (msg.contains(QLatin1String("FOREIGN KEY constraint failed"))) throw Error::ora(2291, QStringLiteral("integrity constraint violated - parent key not found"), tech);
+    if (msg.contains(QLatin1String("CHECK constraint failed"))) throw Error::ora(2290, QStringLiteral("check constraint violated"), tech);
+    if (msg.contains(QLatin1String("misuse of aggregate")) || msg.contains(QLatin1String("aggregate functions are not allowed")))
+        throw Error::ora(934, QStringLiteral("group function is not allowed here"), tech);
+    if (msg.contains(QLatin1String("syntax error")) || msg.contains(QLatin1String("incomplete input"))) throw Error::ora(900, QStringLiteral("invalid SQL statement"), tech);
+    if (msg.contains(QLatin1String("SELECTs to the left and right")) || msg.contains(QLatin1String("do not have the same number of result columns")))
+        throw Error::ora(1789, QStringLiteral("query block has incorrect number of result columns"), tech);
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED || (rc & 0xff) == SQLITE_BUSY)
+        throw Error::ora(54, QStringLiteral("resource busy and acquire with NOWAIT specified or timeout expired"), tech);
+    if (rc == SQLITE_READONLY || (rc & 0xff) == SQLITE_READONLY) throw Error::ora(16000, QStringLiteral("database open for read-only access"), tech);
+    if ((rc & 0xff) == SQLITE_IOERR || (rc & 0xff) == SQLITE_FULL || (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_CANTOPEN)
+        throw Error::ora(3113, QStringLiteral("end-of-file on communication channel"), tech);
+    throw Error::ora(604, QStringLiteral("error occurred at recursive SQL level 1"), tech);
+}
+
+void SessionPrivate::exec(const char* sql)
+{
+    char* err = nullptr;
+    int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
+    if (err) sqlite3_free(err);
+    if (rc != SQLITE_OK) fail(rc, QString::fromUtf8(sql));
+}
+void SessionPrivate::exec(const QString& sql) { exec(sql.toUtf8().constData()); }
+
+std::shared_ptr<EngineStmt> SessionPrivate::statement(const QString& sql, const QStringList& binds)
+{
+    auto it = engine.find(sql);
+    if (it != engine.end() && !it.value()->busy) return it.value();
+    auto e = std::make_shared<EngineStmt>();
+    QByteArray u = sql.toUtf8();
+    int rc = sqlite3_prepare_v3(db, u.constData(), u.size(), SQLITE_PREPARE_PERSISTENT, &e->st, nullptr);
+    if (rc != SQLITE_OK) fail(rc, sql);
+    for (const QString& b : binds) e->bindIndex.push_back(sqlite3_bind_parameter_index(e->st, (QLatin1Char(':') + b).toUtf8().constData()));
+    if (it == engine.end()) {
+        if (engine.size() > 2000) {
+            for (auto& x : engine)
+                if (!x->busy) { sqlite3_finalize(x->st); x->st = nullptr; }
+            engine.removeIf([](auto i) { return i.value()->st == nullptr; });
+        }
+        engine.insert(sql, e);
+    }
+    // a statement already running (re-entered through a server routine) gets a private copy
+    return e;
+}
+
+void bindVariant(sqlite3_stmt* st, int idx, const Variant& v)
+{
+    switch (v.kind()) {
+    case Variant::Null: sqlite3_bind_null(st, idx); break;
+    case Variant::Int: sqlite3_bind_int64(st, idx, v.toInt()); break;
+    case Variant::Double:
+    case Variant::Date: sqlite3_bind_double(st, idx, v.toDouble()); break;
+    case Variant::Text: {
+        QByteArray b = v.toString().toUtf8();
+        if (b.isEmpty()) sqlite3_bind_null(st, idx);  // the empty string is NULL
+        else sqlite3_bind_text(st, idx, b.constData(), b.size(), SQLITE_TRANSIENT);
+        break;
+    }
+    case Variant::Blob: {
+        QByteArray b = v.toBlob();
+        if (b.isEmpty()) sqlite3_bind_null(st, idx);
+        else sqlite3_bind_blob(st, idx, b.constData(), b.size(), SQLITE_TRANSIENT);
+        break;
+    }
+    }
+}
+
+namespace {
+Variant columnValue(sqlite3_stmt* st, int i, char type)
+{
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER:
+        if (type == 'D') return Variant::date(double(sqlite3_column_int64(st, i)));
+        return Variant(qint64(sqlite3_column_int64(st, i)));
+    case SQLITE_FLOAT:
+        if (type == 'D') return Variant::date(sqlite3_column_double(st, i));
+        return Variant(sqlite3_column_double(st, i));
+    case SQLITE_TEXT:
+        return Variant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i)));
+    case SQLITE_BLOB:
+        return Variant::blob(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
+    default: return Variant();
+    }
+}
+
+char declType(sqlite3_stmt* st, int i)
+{
+    const char* d = sqlite3_column_decltype(st, i);
+    if (!d) return '?';
+    QByteArray t = QByteArray(d).toUpper();
+    if (t.contains("DATE") || t.contains("TIMESTAMP")) return 'D';
+    if (t.contains("CHAR") || t.contains("TEXT") || t.contains("CLOB")) return 'T';
+    if (t.contains("BLOB") || t.contains("RAW")) return 'B';
+    return 'N';
+}
+}  // namespace
+
+void SessionPrivate::run(const sql::Translation& tr, const std::function<Variant(const QString&)>& bind, ResultSet* rs)
+{
+    auto e = statement(tr.sql, tr.binds);
+    sqlite3_stmt* st = e->st;
+    struct Busy {
+        EngineStmt& e;
+        bool owned;
+        Busy(EngineStmt& e, bool owned) : e(e), owned(owned) { e.busy = true; }
+        ~Busy()
+        {
+            sqlite3_reset(e.st);
+            sqlite3_clear_bindings(e.st);
+            e.busy = false;
+            if (owned) sqlite3_finalize(e.st);
+        }
+    } busy(*e, e.use_count() == 1);
+    for (int i = 0; i < tr.binds.size(); ++i) {
+        int idx = e->bindIndex[size_t(i)];
+        if (idx > 0) bindVariant(st, idx, bind(tr.binds[i]));
+    }
+    const int ncol = sqlite3_column_count(st);
+    std::vector<char> types(size_t(ncol), '?');
+    if (rs && tr.isQuery) {
+        rs->cols.clear();
+        for (int i = 0; i < ncol; ++i) {
+            sql::ColInfo c;
+            c.name = size_t(i) < tr.columns.size() ? tr.columns[size_t(i)].name : QString::fromUtf8(sqlite3_column_name(st, i));
+            c.type = size_t(i) < tr.columns.size() ? tr.columns[size_t(i)].type : '?';
+            if (c.type == '?') c.type = declType(st, i);
+            types[size_t(i)] = c.type;
+            rs->cols.push_back(c);
+        }
+        rs->rows.clear();
+    }
+    for (;;) {
+        int rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) {
+            if (rs && tr.isQuery) {
+                std::vector<Variant> row;
+                row.reserve(size_t(ncol));
+                for (int i = 0; i < ncol; ++i) row.push_back(columnValue(st, i, types[size_t(i)]));
+                rs->rows.push_back(std::move(row));
+            }
+            continue;
+        }
+        if (rc == SQLITE_DONE) break;
+        fail(rc, tr.sql);
+    }
+    if (rs) rs->rowsAffected = tr.isQuery ? int(rs->rows.size()) : sqlite3_changes(db);
+}
+
+// ---------------------------------------------------------------- catalogue
+
+void SessionPrivate::invalidateCatalog()
+{
+    tablesLoaded = false;
+    tables.clear();
+    columns.clear();
+    cache.clear();
+    for (auto& e : engine)
+        if (!e->busy && e->st) { sqlite3_finalize(e->st); e->st = nullptr; }
+    engine.removeIf([](auto i) { return i.value()->st == nullptr; });
+}
+
+QString SessionPrivate::resolveTable(const QStringList& parts)
+{
+    if (!tablesLoaded) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT upper(name) FROM sqlite_master WHERE type IN ('table','view')", -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW) tables.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))));
+        sqlite3_finalize(st);
+        tablesLoaded = true;
+    }
+    const QString full = parts.join(QLatin1Char('.'));
+    if (parts.size() >= 2) return tables.contains(full) ? full : QString();
+    if (full.startsWith(QLatin1String("ORADB$")) || full.startsWith(QLatin1String("SQLITE_"))) return QString();
+    if (tables.contains(user + QLatin1Char('.') + full)) return user + QLatin1Char('.') + full;
+    // public synonyms: the one schema object with that name
+    QString found;
+    for (const QString& t : tables)
+        if (t.section(QLatin1Char('.'), -1) == full && t.contains(QLatin1Char('.'))) {
+            if (t.startsWith(QLatin1String("SYS.")) || found.isEmpty()) found = t;
+        }
+    if (!found.isEmpty()) return found;
+    return tables.contains(full) ? full : QString();
+}
+
+const std::vector<sql::ColInfo>* SessionPrivate::tableColumns(const QString& name)
+{
+    auto it = columns.find(name);
+    if (it != columns.end()) return &it.value();
+    std::vector<sql::ColInfo> cols;
+    sqlite3_stmt* st = nullptr;
+    QByteArray q = QStringLiteral("SELECT name, type FROM pragma_table_info(?1)").toUtf8();
+    sqlite3_prepare_v2(db, q.constData(), -1, &st, nullptr);
+    QByteArray n = name.toUtf8();
+    sqlite3_bind_text(st, 1, n.constData(), n.size(), SQLITE_TRANSIENT);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        sql::ColInfo c;
+        c.name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))).toUpper();
+        QByteArray t = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))).toUpper();
+        if (t.contains("DATE") || t.contains("TIMESTAMP")) c.type = 'D';
+        else if (t.contains("CHAR") || t.contains("TEXT") || t.contains("CLOB")) c.type = 'T';
+        else if (t.contains("BLOB") || t.contains("RAW")) c.type = 'B';
+        else if (t.isEmpty()) c.type = '?';
+        else c.type = 'N';
+        cols.push_back(c);
+    }
+    sqlite3_finalize(st);
+    return &columns.insert(name, cols).value();
+}
+
+QString SessionPrivate::resolveSequence(const QStringList& parts)
+{
+    auto exists = [&](const QString& name) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT 1 FROM \"ORADB$SEQUENCES\" WHERE NAME = ?1", -1, &st, nullptr);
+        QByteArray n = name.toUtf8();
+        sqlite3_bind_text(st, 1, n.constData(), n.size(), SQLITE_TRANSIENT);
+        bool found = sqlite3_step(st) == SQLITE_ROW;
+        sqlite3_finalize(st);
+        return found;
+    };
+    QString full = parts.join(QLatin1Char('.'));
+    if (exists(full)) return full;
+    if (parts.size() == 1 && exists(user + QLatin1Char('.') + full)) return user + QLatin1Char('.') + full;
+    return QString();
+}
+
+qint64 SessionPrivate::nextval(const QString& seq)
+{
+    // advanced inside the caller's transaction, so two stations never draw the same value
+    sql::Translation tr;
+    tr.sql = QStringLiteral("UPDATE \"ORADB$SEQUENCES\" SET VALUE = VALUE + INCREMENT WHERE NAME = :N RETURNING VALUE");
+    tr.binds << QStringLiteral("N");
+    tr.isQuery = true;
+    tr.columns.push_back({QStringLiteral("VALUE"), 'N'});
+    ResultSet rs;
+    run(tr, [&](const QString&) { return Variant(seq); }, &rs);
+    if (rs.rows.empty()) throw Error::ora(2289, QStringLiteral("sequence does not exist"), seq);
+    qint64 v = rs.rows[0][0].toInt();
+    currval.insert(seq, v);
+    return v;
+}
+
+double SessionPrivate::now() const
+{
+    if (frozenClock) return *frozenClock;
+    return toDays(QDateTime::currentDateTime()) + clockShift;
+}
+
+Variant SessionPrivate::pkgVar(const QString& name)
+{
+    const QString n = name.toUpper();
+    auto it = pkgVars.find(n);
+    if (it != pkgVars.end()) return it.value();
+    if (!packageVariableExists(n)) throw Error::ora(6550, QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(n));
+    return packageVariableInitial(n);
+}
+
+void SessionPrivate::setPkgVar(const QString& name, const Variant& v)
+{
+    const QString n = name.toUpper();
+    if (!pkgVars.contains(n) && !packageVariableExists(n))
+        throw Error::ora(6550, QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(n));
+    pkgVars.insert(n, v);
+}
+
+// ---------------------------------------------------------------- Oracle texts
+
+std::shared_ptr<Prepared> SessionPrivate::prepare(const QString& oracleSql)
+{
+    auto it = cache.find(oracleSql);
+    if (it != cache.end()) return it.value();
+    auto p = std::make_shared<Prepared>();
+    p->source = oracleSql;
+    std::vector<sql::Token> toks = sql::lex(oracleSql);
+    if (sql::isBlock(toks)) {
+        p->kind = Prepared::Block;
+        p->block = sql::parseBlock(oracleSql, toks);
+    } else {
+        p->stmt = sql::parseStatement(oracleSql, toks);
+        switch (p->stmt->kind) {
+        case sql::SK::SetRole: p->kind = Prepared::SetRole; break;
+        case sql::SK::Commit: p->kind = Prepared::Commit; break;
+        case sql::SK::Rollback: p->kind = Prepared::Rollback; break;
+        default:
+            p->tr = sql::translate(oracleSql, *p->stmt, *this);
+            p->kind = p->tr.isQuery ? Prepared::Query : Prepared::Dml;
+        }
+    }
+    if (cache.size() > 1000) cache.clear();
+    cache.insert(oracleSql, p);
+    return p;
+}
+
+void SessionPrivate::atomically(bool savepoint, const std::function<void(const QString&)>& body)
+{
+    if (depth > 1 && !savepoint) {
+        body(QString());
+        return;
+    }
+    const bool own = depth <= 1 && !explicitTxn && sqlite3_get_autocommit(db);
+    if (own) exec("BEGIN IMMEDIATE");
+    QString sp;
+    if (savepoint) {
+        sp = QStringLiteral("ORA_SP%1").arg(++savepoints);
+        exec(QStringLiteral("SAVEPOINT ") + sp);
+    }
+    try {
+        body(sp);
+        if (savepoint) exec(QStringLiteral("RELEASE ") + sp);
+        if (own && !sqlite3_get_autocommit(db)) exec("COMMIT");
+    } catch (...) {
+        std::optional<Error> keep = pendingError;
+        pendingError.reset();
+        if (!sqlite3_get_autocommit(db)) {
+            if (savepoint) {
+                sqlite3_exec(db, (QStringLiteral("ROLLBACK TO ") + sp).toUtf8().constData(), nullptr, nullptr, nullptr);
+                sqlite3_exec(db, (QStringLiteral("RELEASE ") + sp).toUtf8().constData(), nullptr, nullptr, nullptr);
+            }
+            if (own) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        throw;
+    }
+}
+
+void SessionPrivate::commitInside(const QString& sp)
+{
+    // COMMIT inside a block ends the whole transaction; the rest of the block runs in a new one
+    if (!sqlite3_get_autocommit(db)) exec("COMMIT");
+    exec("BEGIN IMMEDIATE");
+    if (!sp.isEmpty()) exec(QStringLiteral("SAVEPOINT ") + sp);
+}
+
+void SessionPrivate::rollbackInside(const QString& sp)
+{
+    if (!sqlite3_get_autocommit(db)) exec("ROLLBACK");
+    exec("BEGIN IMMEDIATE");
+    if (!sp.isEmpty()) exec(QStringLiteral("SAVEPOINT ") + sp);
+}
+
+void SessionPrivate::executePrepared(Prepared& p, BindSource& binds, ResultSet* rs)
+{
+    struct Depth {
+        int& d;
+        explicit Depth(int& d) : d(d) { ++d; }
+        ~Depth() { --d; }
+    } depthGuard(depth);
+    auto bindFn = [&](const QString& n) { return binds.get(n); };
+    switch (p.kind) {
+    case Prepared::Query:
+        if (p.tr.writes) atomically(false, [&](const QString&) { run(p.tr, bindFn, rs); });
+        else run(p.tr, bindFn, rs);
+        break;
+    case Prepared::Dml:
+        atomically(false, [&](const QString&) { run(p.tr, bindFn, rs); });
+        break;
+    case Prepared::Block:
+        runBlock(*this, p, binds);
+        if (rs) rs->rowsAffected = 0;
+        break;
+    case Prepared::SetRole: q->setRole(p.stmt->role, p.stmt->password); break;
+    case Prepared::Commit:
+        if (!sqlite3_get_autocommit(db)) exec("COMMIT");
+        if (explicitTxn) exec("BEGIN IMMEDIATE");
+        break;
+    case Prepared::Rollback:
+        if (!sqlite3_get_autocommit(db)) exec("ROLLBACK");
+        if (explicitTxn) exec("BEGIN IMMEDIATE");
+        break;
+    }
+}
+
+void SessionPrivate::execute(const QString& oracleSql, BindSource& binds, ResultSet* rs)
+{
+    std::lock_guard lock(mu);
+    auto p = prepare(oracleSql);
+    executePrepared(*p, binds, rs);
+}
+
+void SessionPrivate::open(const QString& fileName)
+{
+    file = fileName;
+    QByteArray f = fileName.toUtf8();
+    int rc = sqlite3_open_v2(f.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+        throw Error::ora(12154, QStringLiteral("TNS:could not resolve the connect identifier specified"), QStringLiteral("%1: %2").arg(fileName, msg));
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 15000);
+    if (fileName != QLatin1String(":memory:") && !fileName.isEmpty()) exec("PRAGMA journal_mode=WAL");
+    exec("PRAGMA synchronous=FULL");
+    exec("PRAGMA case_sensitive_like=ON");
+    exec("PRAGMA foreign_keys=ON");
+    registerFunctions();
+    ensureSystemTables();
+}
+
+void SessionPrivate::ensureSystemTables()
+{
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE name LIKE 'ORADB$%'", -1, &st, nullptr);
+    int n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
+    sqlite3_finalize(st);
+    if (n < 4) exec(kSystemTables);
+}
+
+// ---------------------------------------------------------------- Session
+
+Session::Session() : d_(std::make_unique<SessionPrivate>(this)) {}
+
+Session::~Session()
+{
+    {
+        std::lock_guard lock(liveMutex());
+        liveSessions().remove(this);
+    }
+    if (d_->db && !sqlite3_get_autocommit(d_->db)) sqlite3_exec(d_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+std::unique_ptr<Session> Session::openOwner(const QString& file, const QString& user)
+{
+    std::unique_ptr<Session> s(new Session());
+    s->d_->open(file);
+    s->d_->user = user.toUpper();
+    s->d_->owner = true;
+    std::lock_guard lock(liveMutex());
+    liveSessions().insert(s.get());
+    return s;
+}
+
+std::unique_ptr<Session> Session::open(const QString& file, const QString& user, const QString& password)
+{
+    std::unique_ptr<Session> s(new Session());
+    s->d_->open(file);
+    const QString name = user.trimmed().toUpper();
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(s->d_->db, "SELECT SALT, HASH, ITERATIONS FROM \"ORADB$USERS\" WHERE NAME = ?1", -1, &st, nullptr);
+    QByteArray n = name.toUtf8();
+    sqlite3_bind_text(st, 1, n.constData(), n.size(), SQLITE_TRANSIENT);
+    bool ok = false;
+    if (sqlite3_step(st) == SQLITE_ROW) {
+        QByteArray salt(static_cast<const char*>(sqlite3_column_blob(st, 0)), sqlite3_column_bytes(st, 0));
+        QByteArray hash(static_cast<const char*>(sqlite3_column_blob(st, 1)), sqlite3_column_bytes(st, 1));
+        int iterations = sqlite3_column_int(st, 2);
+        ok = pbkdf2(password.toUtf8(), salt, iterations) == hash;
+    } else {
+        // same work for an unknown user, so timing tells nothing
+        pbkdf2(password.toUtf8(), QByteArray(16, 'x'), kHashIterations);
+    }
+    sqlite3_finalize(st);
+    if (!ok) throw Error::ora(1017, QStringLiteral("invalid username/password; logon denied"));
+    s->d_->user = name;
+    std::lock_guard lock(liveMutex());
+    liveSessions().insert(s.get());
+    return s;
+}
+
+bool Session::isLive(const Session* s)
+{
+    std::lock_guard lock(liveMutex());
+    return liveSessions().contains(s);
+}
+
+QString Session::user() const { return d_->user; }
+QString Session::fileName() const { return d_->file; }
+sqlite3* Session::handle() const { return d_->db; }
+
+void Session::startTransaction()
+{
+    std::lock_guard lock(d_->mu);
+    if (d_->explicitTxn) throw Error(0, QStringLiteral("A transaction is already active"));
+    if (!sqlite3_get_autocommit(d_->db)) d_->exec("COMMIT");
+    d_->exec("BEGIN IMMEDIATE");
+    d_->explicitTxn = true;
+}
+
+void Session::commit()
+{
+    std::lock_guard lock(d_->mu);
+    d_->explicitTxn = false;
+    if (!sqlite3_get_autocommit(d_->db)) d_->exec("COMMIT");
+}
+
+void Session::rollback()
+{
+    std::lock_guard lock(d_->mu);
+    d_->explicitTxn = false;
+    if (!sqlite3_get_autocommit(d_->db)) d_->exec("ROLLBACK");
+}
+
+bool Session::inTransaction() const
+{
+    std::lock_guard lock(d_->mu);
+    return d_->explicitTxn;
+}
+
+namespace {
+class VectorBinds : public BindSource {
+public:
+    explicit VectorBinds(const std::vector<std::pair<QString, Variant>>& b)
+    {
+        for (const auto& [k, v] : b) values.insert(k.toUpper(), v);
+    }
+    Variant get(const QString& name) override { return values.value(name); }
+    void set(const QString& name, const Variant& v) override { values.insert(name, v); }
+    QHash<QString, Variant> values;
+};
+}  // namespace
+
+int Session::execute(const QString& sql, const std::vector<std::pair<QString, Variant>>& binds)
+{
+    VectorBinds b(binds);
+    ResultSet rs;
+    d_->execute(sql, b, &rs);
+    return rs.rowsAffected;
+}
+
+Variant Session::scalar(const QString& sql, const std::vector<std::pair<QString, Variant>>& binds)
+{
+    VectorBinds b(binds);
+    ResultSet rs;
+    d_->execute(sql, b, &rs);
+    if (rs.rows.empty() || rs.rows[0].empty()) return Variant();
+    return rs.rows[0][0];
+}
+
+void Session::execNative(const QString& sqliteSql)
+{
+    std::lock_guard lock(d_->mu);
+    d_->exec(sqliteSql);
+    d_->invalidateCatalog();
+}
+
+void Session::createSequence(const QString& qualifiedName, qint64 start, qint64 increment)
+{
+    std::lock_guard lock(d_->mu);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(d_->db, "INSERT OR REPLACE INTO \"ORADB$SEQUENCES\" (NAME, VALUE, INCREMENT) VALUES (?1, ?2, ?3)", -1, &st, nullptr);
+    QByteArray n = qualifiedName.toUpper().toUtf8();
+    sqlite3_bind_text(st, 1, n.constData(), n.size(), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(st, 2, start - increment);
+    sqlite3_bind_int64(st, 3, increment);
+    int rc = sqlite3_step(st);
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) d_->fail(rc, QStringLiteral("create sequence"));
+}
+
+namespace {
+void storeSecret(SessionPrivate* d, const char* sql, const QString& name, const QString& password)
+{
+    QByteArray salt(16, 0);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), 4);
+    QByteArray hash = password.isNull() ? QByteArray() : pbkdf2(password.toUtf8(), salt, kHashIterations);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(d->db, sql, -1, &st, nullptr);
+    QByteArray n = name.toUpper().toUtf8();
+    sqlite3_bind_text(st, 1, n.constData(), n.size(), SQLITE_TRANSIENT);
+    if (password.isNull()) {
+        sqlite3_bind_null(st, 2);
+        sqlite3_bind_null(st, 3);
+        sqlite3_bind_null(st, 4);
+    } else {
+        sqlite3_bind_blob(st, 2, salt.constData(), salt.size(), SQLITE_TRANSIENT);
+        sqlite3_bind_blob(st, 3, hash.constData(), hash.size(), SQLITE_TRANSIENT);
+        sqlite3_bind_int(st, 4, kHashIterations);
+    }
+    int rc = sqlite3_step(st);
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) d->fail(rc, QStringLiteral("store secret"));
+}
+}  // namespace
+
+void Session::createUser(const QString& name, const QString& password, const QStringList& roles)
+{
+    std::lock_guard lock(d_->mu);
+    storeSecret(d_.get(), "INSERT OR REPLACE INTO \"ORADB$USERS\" (NAME, SALT, HASH, ITERATIONS) VALUES (?1, ?2, ?3, ?4)", name, password.isNull() ? QStringLiteral("") : password);
+    for (const QString& r : roles) grantRole(name, r);
+}
+
+void Session::createRole(const QString& role, const QString& password)
+{
+    std::lock_guard lock(d_->mu);
+    storeSecret(d_.get(), "INSERT OR REPLACE INTO \"ORADB$ROLES\" (NAME, SALT, HASH, ITERATIONS) VALUES (?1, ?2, ?3, ?4)", role,
+                password.isEmpty() ? QString() : password);
+}
+
+void Session::grantRole(const QString& user, const QString& role)
+{
+    std::lock_guard lock(d_->mu);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(d_->db, "INSERT OR IGNORE INTO \"ORADB$USER_ROLES\" (USERNAME, ROLE) VALUES (?1, ?2)", -1, &st, nullptr);
+    QByteArray u = user.toUpper().toUtf8(), r = role.toUpper().toUtf8();
+    sqlite3_bind_text(st, 1, u.constData(), u.size(), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, r.constData(), r.size(), SQLITE_TRANSIENT);
+    int rc = sqlite3_step(st);
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) d_->fail(rc, QStringLiteral("grant role"));
+}
+
+bool Session::userHasRole(const QString& user, const QString& role) const
+{
+    std::lock_guard lock(d_->mu);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(d_->db, "SELECT 1 FROM \"ORADB$USER_ROLES\" WHERE USERNAME = ?1 AND ROLE = ?2", -1, &st, nullptr);
+    QByteArray u = user.trimmed().toUpper().toUtf8(), r = role.toUpper().toUtf8();
+    sqlite3_bind_text(st, 1, u.constData(), u.size(), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, r.constData(), r.size(), SQLITE_TRANSIENT);
+    bool found = sqlite3_step(st) == SQLITE_ROW;
+    sqlite3_finalize(st);
+    return found;
+}
+
+bool Session::roleEnabled(const QString& role) const
+{
+    std::lock_guard lock(d_->mu);
+    return d_->enabledRoles.contains(role.toUpper());
+}
+
+void Session::setRole(const QString& roleIn, const QString& password)
+{
+    std::lock_guard lock(d_->mu);
+    const QString role = roleIn.toUpper();
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(d_->db, "SELECT SALT, HASH, ITERATIONS FROM \"ORADB$ROLES\" WHERE NAME = ?1", -1, &st, nullptr);
+    QByteArray n = role.toUtf8();
+    sqlite3_bind_text(st, 1, n.constData(), n.size(), SQLITE_TRANSIENT);
+    if (sqlite3_step(st) != SQLITE_ROW) {
+        sqlite3_finalize(st);
+        throw Error::ora(1924, QStringLiteral("role '%1' not granted or does not exist").arg(role));
+    }
+    bool hasPassword = sqlite3_column_type(st, 1) != SQLITE_NULL;
+    bool ok = true;
+    if (hasPassword) {
+        QByteArray salt(static_cast<const char*>(sqlite3_column_blob(st, 0)), sqlite3_column_bytes(st, 0));
+        QByteArray hash(static_cast<const char*>(sqlite3_column_blob(st, 1)), sqlite3_column_bytes(st, 1));
+        ok = pbkdf2(password.toUtf8(), salt, sqlite3_column_int(st, 2)) == hash;
+    }
+    sqlite3_finalize(st);
+    if (!d_->owner && !userHasRole(d_->user, role)) throw Error::ora(1924, QStringLiteral("role '%1' not granted or does not exist").arg(role));
+    if (!ok) throw Error::ora(1979, QStringLiteral("missing or invalid password for role '%1'").arg(role));
+    d_->enabledRoles.insert(role);
+}
+
+Variant Session::packageVariable(const QString& name) const
+{
+    std::lock_guard lock(d_->mu);
+    return d_->pkgVar(name);
+}
+
+void Session::setPackageVariable(const QString& name, const Variant& v)
+{
+    std::lock_guard lock(d_->mu);
+    d_->pkgVars.insert(name.toUpper(), v);
+}
+
+QString Session::nlsDateFormat() const
+{
+    std::lock_guard lock(d_->mu);
+    return d_->nlsDateFormat;
+}
+
+void Session::setNlsDateFormat(const QString& fmt)
+{
+    std::lock_guard lock(d_->mu);
+    d_->nlsDateFormat = fmt;
+}
+
+double Session::sysdate() const
+{
+    std::lock_guard lock(d_->mu);
+    return d_->now();
+}
+
+void Session::freezeClock(std::optional<double> days)
+{
+    std::lock_guard lock(d_->mu);
+    d_->frozenClock = days;
+}
+
+void Session::shiftClock(double days)
+{
+    std::lock_guard lock(d_->mu);
+    d_->clockShift = days;
+}
+
+void Session::clearStatementCache()
+{
+    std::lock_guard lock(d_->mu);
+    d_->invalidateCatalog();
+}
+
+}  // namespace oradb

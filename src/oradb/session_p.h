@@ -1,0 +1,124 @@
+#pragma once
+// Session internals shared by the query, the block interpreter and the engine functions.
+#include "oradb/error.h"
+#include "oradb/session.h"
+#include "sql_ast.h"
+#include "translator.h"
+
+#include <QHash>
+#include <QSet>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+struct sqlite3_stmt;
+
+namespace oradb {
+
+// Where a statement reads its binds from and writes OUT binds to.
+class BindSource {
+public:
+    virtual ~BindSource() = default;
+    virtual Variant get(const QString& name) = 0;  // upper-case name
+    virtual void set(const QString& name, const Variant& v) = 0;
+};
+
+struct ResultSet {
+    std::vector<sql::ColInfo> cols;
+    std::vector<std::vector<Variant>> rows;
+    int rowsAffected = 0;
+};
+
+// A prepared engine statement with its bind positions.
+struct EngineStmt {
+    sqlite3_stmt* st = nullptr;
+    std::vector<int> bindIndex;  // per Translation::binds entry
+    bool busy = false;
+};
+
+// One parsed and translated Oracle text.
+struct Prepared {
+    enum Kind { Query, Dml, Block, SetRole, Commit, Rollback } kind = Query;
+    std::unique_ptr<sql::Statement> stmt;
+    sql::Translation tr;
+    std::unique_ptr<sql::Block> block;
+    QString source;
+    // block caches: translations of embedded statements and expressions
+    QHash<const void*, std::shared_ptr<sql::Translation>> sub;
+};
+
+class SessionPrivate : public sql::Catalog {
+public:
+    explicit SessionPrivate(Session* q) : q(q) {}
+    ~SessionPrivate() override;
+
+    Session* q;
+    sqlite3* db = nullptr;
+    mutable std::recursive_mutex mu;
+    QString file;
+    QString user;
+    bool owner = false;
+    QSet<QString> enabledRoles;
+    QHash<QString, Variant> pkgVars;
+    QHash<QString, qint64> currval;
+    QString nlsDateFormat = QStringLiteral("DD/MM/YYYY");
+    std::optional<double> frozenClock;
+    double clockShift = 0;
+    bool explicitTxn = false;
+    int depth = 0;
+    int savepoints = 0;
+    std::optional<Error> pendingError;  // raised inside an engine function
+
+    QHash<QString, std::shared_ptr<Prepared>> cache;
+    QHash<QString, std::shared_ptr<EngineStmt>> engine;
+
+    // catalogue
+    bool tablesLoaded = false;
+    QSet<QString> tables;
+    QHash<QString, std::vector<sql::ColInfo>> columns;
+    QString resolveTable(const QStringList& parts) override;
+    const std::vector<sql::ColInfo>* tableColumns(const QString& engineName) override;
+    QString resolveSequence(const QStringList& parts) override;
+    QString currentSchema() override { return user; }
+    void invalidateCatalog();
+
+    void open(const QString& file);
+    void ensureSystemTables();
+    void registerFunctions();
+
+    // engine helpers
+    void exec(const char* sql);
+    void exec(const QString& sql);
+    [[noreturn]] void fail(int rc, const QString& sql);
+    std::shared_ptr<EngineStmt> statement(const QString& sql, const QStringList& binds);
+    void run(const sql::Translation& tr, const std::function<Variant(const QString&)>& bind, ResultSet* rs);
+
+    // Oracle texts
+    std::shared_ptr<Prepared> prepare(const QString& oracleSql);
+    void execute(const QString& oracleSql, BindSource& binds, ResultSet* rs);
+    void executePrepared(Prepared& p, BindSource& binds, ResultSet* rs);
+    // Runs body as one atomic statement: own transaction outside an explicit one, and a
+    // savepoint when asked (blocks).
+    void atomically(bool savepoint, const std::function<void(const QString& sp)>& body);
+    void commitInside(const QString& sp);
+    void rollbackInside(const QString& sp);
+
+    qint64 nextval(const QString& seq);
+    double now() const;
+    Variant pkgVar(const QString& name);
+    void setPkgVar(const QString& name, const Variant& v);
+};
+
+// Value conversions between Variants and engine values.
+void bindVariant(sqlite3_stmt* st, int idx, const Variant& v);
+
+// PL/SQL blocks.
+void runBlock(SessionPrivate& d, Prepared& p, BindSource& binds);
+
+// Oracle date format models (TO_CHAR / TO_DATE).
+QString formatDate(double days, const QString& model);
+std::optional<double> parseDate(const QString& text, const QString& model);
+QString formatNumber(double v, const QString& model);
+
+}  // namespace oradb

@@ -1,0 +1,843 @@
+// Oracle SQL -> embedded engine SQL.
+#include "translator.h"
+
+#include "oradb/error.h"
+#include "oradb/session.h"
+#include "registry.h"
+
+#include <QSet>
+
+namespace oradb::sql {
+
+QString quoteIdent(const QString& name)
+{
+    QString n = name;
+    n.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + n + QLatin1Char('"');
+}
+
+namespace {
+
+struct Source {
+    QString alias;      // upper-case alias, or the table name when there is none
+    QString table;      // engine table name, empty for a subquery
+    QString shortName;  // table name without schema
+    std::vector<ColInfo> cols;
+    bool dual = false;
+};
+
+struct Scope {
+    std::vector<Source> sources;
+    Scope* parent = nullptr;
+    QHash<QString, char> aliases;  // select-list aliases (ORDER BY)
+};
+
+struct Out {
+    QString sql;
+    char type = '?';
+};
+
+[[noreturn]] void invalidIdent(const QString& name)
+{
+    throw Error::ora(904, QStringLiteral("\"%1\": invalid identifier").arg(name));
+}
+
+class Translator {
+public:
+    Translator(const QString& src, Catalog& cat, LocalResolver* locals) : src_(src), cat_(cat), locals_(locals) {}
+
+    Translation result;
+
+    void addBind(const QString& name)
+    {
+        if (!bindSet_.contains(name)) {
+            bindSet_.insert(name);
+            result.binds << name;
+        }
+    }
+
+    // Default result column name: the expression text, upper case, blanks removed outside quotes.
+    QString exprName(const Expr& e)
+    {
+        if (e.kind == EK::Name) return e.parts.last();
+        QString t = src_.mid(e.pos, e.end - e.pos);
+        QString out;
+        bool inStr = false;
+        for (QChar c : t) {
+            if (c == QLatin1Char('\'')) inStr = !inStr;
+            if (!inStr && c.isSpace()) continue;
+            out += inStr ? c : c.toUpper();
+        }
+        return out.left(30);
+    }
+
+    const Source* findSource(Scope* sc, const QString& qual)
+    {
+        for (const Source& s : sc->sources)
+            if (s.alias == qual) return &s;
+        for (const Source& s : sc->sources)
+            if (!s.table.isEmpty() && s.alias == s.table && (s.shortName == qual || s.table == qual)) return &s;
+        return nullptr;
+    }
+    static char colType(const Source& s, const QString& col)
+    {
+        for (const ColInfo& c : s.cols)
+            if (c.name == col) return c.type == 0 ? '?' : c.type;
+        return 0;
+    }
+
+    // Resolves a dotted name used as an expression.
+    Out name(const Expr& e, Scope* sc)
+    {
+        const QStringList& p = e.parts;
+        const QString last = p.last();
+        if (p.size() == 1) {
+            if (last == QLatin1String("SYSDATE") || last == QLatin1String("CURRENT_DATE")) { result.volatile_ = true; return {"ORA_SYSDATE()", 'D'}; }
+            if (last == QLatin1String("USER")) return {"ORA_USER()", 'T'};
+            if (last == QLatin1String("ROWNUM")) {
+                if (!rownumAllowed_) throw Error::ora(904, QStringLiteral("\"ROWNUM\": invalid identifier"), QStringLiteral("ROWNUM is supported in the select list and as WHERE ROWNUM <= n"));
+                return {"row_number() OVER ()", 'N'};
+            }
+            for (Scope* s = sc; s; s = s->parent) {
+                for (const Source& src : s->sources) {
+                    char t = colType(src, last);
+                    if (t) return {quoteIdent(last), t};
+                }
+            }
+            if (sc && sc->aliases.contains(last) && inOrderBy_) return {quoteIdent(last), sc->aliases.value(last)};
+            QString bind;
+            char bt = '?';
+            if (locals_ && locals_->resolve(p, bind, bt)) {
+                addBind(bind);
+                return {QLatin1Char(':') + bind, bt};
+            }
+            if (const RoutineInfo* r = findRoutine(cat_.currentSchema() + QLatin1Char('.') + last); r && r->kind == RoutineKind::Function)
+                return call(cat_.currentSchema() + QLatin1Char('.') + last, *r, {}, sc);
+            if (sc && sc->aliases.contains(last)) return {quoteIdent(last), sc->aliases.value(last)};
+            if (!sc || sc->sources.empty()) invalidIdent(last);
+            // unknown column: checked against every source so the error is Oracle's
+            invalidIdent(last);
+        }
+        if (last == QLatin1String("NEXTVAL") || last == QLatin1String("CURRVAL")) {
+            QString seq = cat_.resolveSequence(p.mid(0, p.size() - 1));
+            if (seq.isEmpty()) throw Error::ora(2289, QStringLiteral("sequence does not exist"), p.mid(0, p.size() - 1).join(QLatin1Char('.')));
+            if (last == QLatin1String("NEXTVAL")) result.writes = true;
+            result.volatile_ = true;
+            return {QStringLiteral("ORA_%1('%2')").arg(last, seq), 'N'};
+        }
+        // column of a table in scope: alias.col, table.col, schema.table.col
+        for (Scope* s = sc; s; s = s->parent) {
+            const Source* src = nullptr;
+            if (p.size() == 2) src = findSource(s, p[0]);
+            else if (p.size() == 3) {
+                for (const Source& x : s->sources)
+                    if (x.table == p[0] + QLatin1Char('.') + p[1] && x.alias == x.table) src = &x;
+            }
+            if (src) {
+                char t = colType(*src, last);
+                if (!t) invalidIdent(p.join(QLatin1Char('.')));
+                return {quoteIdent(src->alias) + QLatin1Char('.') + quoteIdent(last), t};
+            }
+        }
+        QString bind;
+        char bt = '?';
+        if (locals_ && locals_->resolve(p, bind, bt)) {
+            addBind(bind);
+            return {QLatin1Char(':') + bind, bt};
+        }
+        QString full = p.join(QLatin1Char('.'));
+        if (const RoutineInfo* r = findRoutine(full); r && r->kind == RoutineKind::Function) return call(full, *r, {}, sc);
+        if (p.size() == 2) {
+            QString q = cat_.currentSchema() + QLatin1Char('.') + full;
+            if (const RoutineInfo* r = findRoutine(q); r && r->kind == RoutineKind::Function) return call(q, *r, {}, sc);
+        }
+        if (packageVariableExists(full)) {
+            result.volatile_ = true;
+            return {QStringLiteral("ORA_PKGVAR('%1')").arg(full), '?'};
+        }
+        invalidIdent(full);
+    }
+
+    Out call(const QString& full, const RoutineInfo& r, const std::vector<ExprP>& args, Scope* sc)
+    {
+        if (int(args.size()) < r.minArgs || int(args.size()) > r.maxArgs)
+            throw Error::ora(6553, QStringLiteral("PLS-306: wrong number or types of arguments in call to '%1'").arg(full.section(QLatin1Char('.'), -1)));
+        if (r.writesData) result.writes = true;
+        result.volatile_ = true;
+        QString s = QStringLiteral("ORA_CALL('%1'").arg(full);
+        for (const ExprP& a : args) s += QLatin1Char(',') + expr(*a, sc).sql;
+        s += QLatin1Char(')');
+        char t = '?';
+        switch (r.result) {
+        case DataType::DateTime: t = 'D'; break;
+        case DataType::String: t = 'T'; break;
+        case DataType::Integer:
+        case DataType::Float: t = 'N'; break;
+        default: break;
+        }
+        return {s, t};
+    }
+
+    Out dateArg(const Expr& e, Scope* sc)
+    {
+        Out o = expr(e, sc);
+        if (o.type == 'T' || (e.kind == EK::Literal && e.value.kind() == Variant::Text)) return {QStringLiteral("ORA_TO_DATE(%1)").arg(o.sql), 'D'};
+        return o;
+    }
+
+    QString list(const std::vector<ExprP>& args, Scope* sc, size_t from = 0)
+    {
+        QStringList parts;
+        for (size_t i = from; i < args.size(); ++i) parts << expr(*args[i], sc).sql;
+        return parts.join(QLatin1Char(','));
+    }
+
+    void argc(const Expr& e, int lo, int hi)
+    {
+        int n = int(e.args.size());
+        if (n < lo || n > hi) throw Error::ora(909, QStringLiteral("invalid number of arguments"), e.parts.join(QLatin1Char('.')));
+    }
+
+    Out func(const Expr& e, Scope* sc)
+    {
+        const QString fn = e.parts.size() == 1 ? e.parts[0] : QString();
+        if (fn.isEmpty()) {
+            QString full = e.parts.join(QLatin1Char('.'));
+            const RoutineInfo* r = findRoutine(full);
+            if (!r && e.parts.size() == 2) {
+                full = cat_.currentSchema() + QLatin1Char('.') + full;
+                r = findRoutine(full);
+            }
+            if (!r || r->kind != RoutineKind::Function) invalidIdent(e.parts.join(QLatin1Char('.')));
+            return call(full, *r, e.args, sc);
+        }
+        const auto& a = e.args;
+        auto A = [&](size_t i) { return expr(*a[i], sc); };
+        if (e.analytic) {
+            QString s = fn + QLatin1Char('(') + (e.starArg ? QStringLiteral("*") : list(a, sc)) + QStringLiteral(") OVER (");
+            if (!e.partitionBy.empty()) s += QStringLiteral("PARTITION BY ") + list(e.partitionBy, sc);
+            if (!e.overOrder.empty()) {
+                QStringList o;
+                for (const auto& it : e.overOrder) o << expr(*it.e, sc).sql + (it.desc ? QStringLiteral(" DESC NULLS FIRST") : QStringLiteral(" ASC NULLS LAST"));
+                s += QStringLiteral(" ORDER BY ") + o.join(QLatin1Char(','));
+            }
+            s += QLatin1Char(')');
+            return {s, fn == QLatin1String("MIN") || fn == QLatin1String("MAX") ? (a.empty() ? 'N' : A(0).type) : 'N'};
+        }
+        if (fn == QLatin1String("COUNT")) {
+            if (e.starArg) return {"COUNT(*)", 'N'};
+            argc(e, 1, 1);
+            return {QStringLiteral("COUNT(%1%2)").arg(e.distinct ? "DISTINCT " : "", A(0).sql), 'N'};
+        }
+        if (fn == QLatin1String("SUM") || fn == QLatin1String("AVG") || fn == QLatin1String("MIN") || fn == QLatin1String("MAX")) {
+            argc(e, 1, 1);
+            Out x = A(0);
+            QString f = fn == QLatin1String("SUM") ? QStringLiteral("ORA_SUM") : fn;
+            return {QStringLiteral("%1(%2%3)").arg(f, e.distinct ? "DISTINCT " : "", x.sql), (fn == QLatin1String("MIN") || fn == QLatin1String("MAX")) ? x.type : 'N'};
+        }
+        if (fn == QLatin1String("NVL")) {
+            argc(e, 2, 2);
+            Out x = A(0), y = A(1);
+            if (x.type == 'D' && a[1]->kind == EK::Literal && a[1]->value.kind() == Variant::Text) y = dateArg(*a[1], sc);
+            return {QStringLiteral("IFNULL(%1,%2)").arg(x.sql, y.sql), x.type != '?' ? x.type : y.type};
+        }
+        if (fn == QLatin1String("NVL2")) {
+            argc(e, 3, 3);
+            Out x = A(0), y = A(1), z = A(2);
+            return {QStringLiteral("(CASE WHEN %1 IS NOT NULL THEN %2 ELSE %3 END)").arg(x.sql, y.sql, z.sql), y.type != '?' ? y.type : z.type};
+        }
+        if (fn == QLatin1String("COALESCE")) {
+            if (a.empty()) argc(e, 1, 1);
+            QStringList parts;
+            char t = '?';
+            for (const auto& x : a) { Out o = expr(*x, sc); parts << o.sql; if (t == '?') t = o.type; }
+            if (parts.size() == 1) return {parts[0], t};
+            return {QStringLiteral("COALESCE(%1)").arg(parts.join(QLatin1Char(','))), t};
+        }
+        if (fn == QLatin1String("NULLIF")) {
+            argc(e, 2, 2);
+            Out x = A(0);
+            return {QStringLiteral("NULLIF(%1,%2)").arg(x.sql, A(1).sql), x.type};
+        }
+        if (fn == QLatin1String("DECODE")) {
+            if (a.size() < 3) argc(e, 3, 255);
+            Out x = A(0);
+            QString s = QStringLiteral("(CASE");
+            char t = '?';
+            size_t i = 1;
+            for (; i + 1 < a.size(); i += 2) {
+                Out cmp = (x.type == 'D') ? dateArg(*a[i], sc) : A(i);
+                Out r = A(i + 1);
+                if (t == '?') t = r.type;
+                s += QStringLiteral(" WHEN %1 IS %2 THEN %3").arg(x.sql, cmp.sql, r.sql);
+            }
+            if (i < a.size()) {
+                Out d = A(i);
+                if (t == '?') t = d.type;
+                s += QStringLiteral(" ELSE ") + d.sql;
+            }
+            s += QStringLiteral(" END)");
+            return {s, t};
+        }
+        if (fn == QLatin1String("TO_CHAR")) {
+            argc(e, 1, 3);
+            Out x = A(0);
+            QString fmt = a.size() > 1 ? QLatin1Char(',') + A(1).sql : QString();
+            if (x.type == 'D') return {QStringLiteral("ORA_TO_CHAR_DATE(%1%2)").arg(x.sql, fmt), 'T'};
+            if (x.type == 'T' && a.size() == 1) return {x.sql, 'T'};
+            return {QStringLiteral("ORA_TO_CHAR_NUM(%1%2)").arg(x.sql, fmt), 'T'};
+        }
+        if (fn == QLatin1String("TO_DATE")) {
+            argc(e, 1, 3);
+            Out x = A(0);
+            if (x.type == 'D') return x;
+            return {QStringLiteral("ORA_TO_DATE(%1%2)").arg(x.sql, a.size() > 1 ? QLatin1Char(',') + A(1).sql : QString()), 'D'};
+        }
+        if (fn == QLatin1String("TO_NUMBER")) {
+            argc(e, 1, 3);
+            return {QStringLiteral("ORA_TO_NUMBER(%1)").arg(A(0).sql), 'N'};
+        }
+        if (fn == QLatin1String("TRUNC") || fn == QLatin1String("ROUND")) {
+            argc(e, 1, 2);
+            Out x = A(0);
+            bool date = x.type == 'D' || (a.size() == 2 && a[1]->kind == EK::Literal && a[1]->value.kind() == Variant::Text);
+            if (date && x.type != 'D') x = dateArg(*a[0], sc);
+            QString extra = a.size() > 1 ? QLatin1Char(',') + A(1).sql : QString();
+            return {QStringLiteral("ORA_%1_%2(%3%4)").arg(fn, date ? "DATE" : "NUM", x.sql, extra), date ? 'D' : 'N'};
+        }
+        if (fn == QLatin1String("GREATEST") || fn == QLatin1String("LEAST")) {
+            if (a.empty()) argc(e, 1, 255);
+            QStringList parts;
+            char t = '?';
+            for (const auto& x : a) { Out o = expr(*x, sc); parts << o.sql; if (t == '?') t = o.type; }
+            if (parts.size() == 1) return {parts[0], t};
+            return {QStringLiteral("%1(%2)").arg(fn == QLatin1String("GREATEST") ? "ORA_GREATEST" : "ORA_LEAST", parts.join(QLatin1Char(','))), t};
+        }
+        if (fn == QLatin1String("ADD_MONTHS")) { argc(e, 2, 2); return {QStringLiteral("ORA_ADD_MONTHS(%1,%2)").arg(dateArg(*a[0], sc).sql, A(1).sql), 'D'}; }
+        if (fn == QLatin1String("LAST_DAY")) { argc(e, 1, 1); return {QStringLiteral("ORA_LAST_DAY(%1)").arg(dateArg(*a[0], sc).sql), 'D'}; }
+        if (fn == QLatin1String("MONTHS_BETWEEN")) { argc(e, 2, 2); return {QStringLiteral("ORA_MONTHS_BETWEEN(%1,%2)").arg(dateArg(*a[0], sc).sql, dateArg(*a[1], sc).sql), 'N'}; }
+        if (fn == QLatin1String("TRIM") && !e.trimSpec.isEmpty()) {
+            QString set = a.size() > 1 ? A(1).sql : QStringLiteral("' '");
+            QString f = e.trimSpec == QLatin1String("LEADING") ? "ORA_LTRIM" : e.trimSpec == QLatin1String("TRAILING") ? "ORA_RTRIM" : "ORA_TRIM";
+            return {QStringLiteral("%1(%2,%3)").arg(f, A(0).sql, set), 'T'};
+        }
+        struct Simple { const char* name; const char* engine; int lo, hi; char type; };
+        static const Simple simple[] = {
+            {"SUBSTR", "ORA_SUBSTR", 2, 3, 'T'}, {"INSTR", "ORA_INSTR", 2, 4, 'N'}, {"LENGTH", "ORA_LENGTH", 1, 1, 'N'},
+            {"UPPER", "ORA_UPPER", 1, 1, 'T'}, {"LOWER", "ORA_LOWER", 1, 1, 'T'}, {"INITCAP", "ORA_INITCAP", 1, 1, 'T'},
+            {"TRIM", "ORA_TRIM", 1, 1, 'T'}, {"LTRIM", "ORA_LTRIM", 1, 2, 'T'}, {"RTRIM", "ORA_RTRIM", 1, 2, 'T'},
+            {"LPAD", "ORA_LPAD", 2, 3, 'T'}, {"RPAD", "ORA_RPAD", 2, 3, 'T'}, {"REPLACE", "ORA_REPLACE", 2, 3, 'T'},
+            {"TRANSLATE", "ORA_TRANSLATE", 3, 3, 'T'}, {"CHR", "ORA_CHR", 1, 1, 'T'}, {"ASCII", "ORA_ASCII", 1, 1, 'N'},
+            {"ABS", "ABS", 1, 1, 'N'}, {"MOD", "ORA_MOD", 2, 2, 'N'}, {"FLOOR", "ORA_FLOOR", 1, 1, 'N'},
+            {"CEIL", "ORA_CEIL", 1, 1, 'N'}, {"POWER", "ORA_POWER", 2, 2, 'N'}, {"SIGN", "ORA_SIGN", 1, 1, 'N'},
+            {"SQRT", "ORA_SQRT", 1, 1, 'N'}, {"CONCAT", "ORA_CONCAT", 2, 2, 'T'},
+        };
+        for (const Simple& s : simple) {
+            if (fn == QLatin1String(s.name)) {
+                argc(e, s.lo, s.hi);
+                QStringList parts;
+                for (const auto& x : a) {
+                    Out o = expr(*x, sc);
+                    parts << (o.type == 'D' && s.type == 'T' ? QStringLiteral("ORA_TO_CHAR_DATE(%1)").arg(o.sql) : o.sql);
+                }
+                return {QStringLiteral("%1(%2)").arg(QLatin1String(s.engine), parts.join(QLatin1Char(','))), s.type};
+            }
+        }
+        // a package function of the session's own schema
+        QString full = cat_.currentSchema() + QLatin1Char('.') + fn;
+        if (const RoutineInfo* r = findRoutine(full); r && r->kind == RoutineKind::Function) return call(full, *r, a, sc);
+        invalidIdent(fn);
+    }
+
+    void flattenConcat(const Expr& e, std::vector<const Expr*>& out)
+    {
+        if (e.kind == EK::Binary && e.op == QLatin1String("||")) {
+            flattenConcat(*e.args[0], out);
+            flattenConcat(*e.args[1], out);
+        } else out.push_back(&e);
+    }
+
+    Out expr(const Expr& e, Scope* sc)
+    {
+        switch (e.kind) {
+        case EK::Literal: {
+            const Variant& v = e.value;
+            switch (v.kind()) {
+            case Variant::Null: return {"NULL", '?'};
+            case Variant::Int: return {QString::number(v.toInt()), 'N'};
+            case Variant::Double: return {numberText(v.toDouble()), 'N'};
+            default: {
+                QString s = v.toString();
+                s.replace(QLatin1Char('\''), QLatin1String("''"));
+                return {QLatin1Char('\'') + s + QLatin1Char('\''), 'T'};
+            }
+            }
+        }
+        case EK::Bool: return {e.value.toInt() ? "1" : "0", 'N'};
+        case EK::Bind: {
+            QString bind;
+            char bt = '?';
+            if (locals_ && locals_->resolve({QLatin1Char(':') + e.parts[0]}, bind, bt)) {
+                addBind(bind);
+                return {QLatin1Char(':') + bind, bt};
+            }
+            addBind(e.parts[0]);
+            return {QLatin1Char(':') + e.parts[0], '?'};
+        }
+        case EK::Name:
+            if (e.outer && !outerAllowed_) throw Error::ora(1416, QStringLiteral("two tables cannot be outer-joined to each other"), QStringLiteral("(+) outside a WHERE condition"));
+            return name(e, sc);
+        case EK::Call: return func(e, sc);
+        case EK::Star: throw Error::ora(936, QStringLiteral("missing expression"), QStringLiteral("* outside the select list"));
+        case EK::Unary: {
+            Out x = expr(*e.args[0], sc);
+            if (e.op == QLatin1String("NOT")) return {QStringLiteral("(NOT %1)").arg(x.sql), 'N'};
+            return {QStringLiteral("(-%1)").arg(x.sql), x.type};
+        }
+        case EK::Binary: {
+            const QString& op = e.op;
+            if (op == QLatin1String("||")) {
+                std::vector<const Expr*> parts;
+                flattenConcat(e, parts);
+                QStringList s;
+                for (const Expr* p : parts) {
+                    Out o = expr(*p, sc);
+                    s << (o.type == 'D' ? QStringLiteral("ORA_TO_CHAR_DATE(%1)").arg(o.sql) : o.sql);
+                }
+                return {QStringLiteral("ORA_CONCAT(%1)").arg(s.join(QLatin1Char(','))), 'T'};
+            }
+            if (op == QLatin1String("AND") || op == QLatin1String("OR")) {
+                Out l = expr(*e.args[0], sc), r = expr(*e.args[1], sc);
+                return {QStringLiteral("(%1 %2 %3)").arg(l.sql, op, r.sql), 'N'};
+            }
+            Out l = expr(*e.args[0], sc), r = expr(*e.args[1], sc);
+            if (op == QLatin1String("/")) return {QStringLiteral("ORA_DIV(%1,%2)").arg(l.sql, r.sql), 'N'};
+            if (op == QLatin1String("+") || op == QLatin1String("-") || op == QLatin1String("*")) {
+                if (op != QLatin1String("*") && (l.type == 'T' || r.type == 'T')) {
+                    // text operands are numbers in Oracle arithmetic
+                    if (l.type == 'T') l.sql = QStringLiteral("ORA_TO_NUMBER(%1)").arg(l.sql);
+                    if (r.type == 'T') r.sql = QStringLiteral("ORA_TO_NUMBER(%1)").arg(r.sql);
+                }
+                char t = 'N';
+                if (op == QLatin1String("+") && (l.type == 'D' || r.type == 'D')) t = 'D';
+                if (op == QLatin1String("-") && l.type == 'D') t = r.type == 'D' ? 'N' : (r.type == '?' ? '?' : 'D');
+                if (op == QLatin1String("-") && l.type == 'D' && r.type == '?') t = 'D';
+                return {QStringLiteral("(%1 %2 %3)").arg(l.sql, op, r.sql), t};
+            }
+            // comparison: a text literal against a date is a date
+            if (l.type == 'D' && e.args[1]->kind == EK::Literal && e.args[1]->value.kind() == Variant::Text) r = dateArg(*e.args[1], sc);
+            if (r.type == 'D' && e.args[0]->kind == EK::Literal && e.args[0]->value.kind() == Variant::Text) l = dateArg(*e.args[0], sc);
+            return {QStringLiteral("(%1 %2 %3)").arg(l.sql, op, r.sql), 'N'};
+        }
+        case EK::IsNull: {
+            Out x = expr(*e.args[0], sc);
+            return {QStringLiteral("(%1 IS %2NULL)").arg(x.sql, e.negated ? "NOT " : ""), 'N'};
+        }
+        case EK::In: {
+            Out x = expr(*e.args[0], sc);
+            QString inner;
+            if (e.sub) inner = subselect(*e.sub, sc).sql;
+            else {
+                QStringList parts;
+                for (size_t i = 1; i < e.args.size(); ++i) parts << (x.type == 'D' ? dateArg(*e.args[i], sc) : expr(*e.args[i], sc)).sql;
+                inner = parts.join(QLatin1Char(','));
+            }
+            return {QStringLiteral("(%1 %2IN (%3))").arg(x.sql, e.negated ? "NOT " : "", inner), 'N'};
+        }
+        case EK::Between: {
+            Out x = expr(*e.args[0], sc);
+            Out lo = x.type == 'D' ? dateArg(*e.args[1], sc) : expr(*e.args[1], sc);
+            Out hi = x.type == 'D' ? dateArg(*e.args[2], sc) : expr(*e.args[2], sc);
+            return {QStringLiteral("(%1 %2BETWEEN %3 AND %4)").arg(x.sql, e.negated ? "NOT " : "", lo.sql, hi.sql), 'N'};
+        }
+        case EK::Like: {
+            Out x = expr(*e.args[0], sc), pat = expr(*e.args[1], sc);
+            QString esc = e.args.size() > 2 ? QStringLiteral(" ESCAPE ") + expr(*e.args[2], sc).sql : QString();
+            return {QStringLiteral("(%1 %2LIKE %3%4)").arg(x.sql, e.negated ? "NOT " : "", pat.sql, esc), 'N'};
+        }
+        case EK::Exists: return {QStringLiteral("EXISTS (%1)").arg(subselect(*e.sub, sc).sql), 'N'};
+        case EK::Subquery: {
+            Out o = subselect(*e.sub, sc);
+            return {QLatin1Char('(') + o.sql + QLatin1Char(')'), o.type};
+        }
+        case EK::Case: {
+            QString s = QStringLiteral("(CASE");
+            size_t i = 0;
+            char t = '?';
+            if (e.hasOperand) s += QLatin1Char(' ') + expr(*e.args[i++], sc).sql;
+            size_t whenEnd = e.args.size() - (e.hasElse ? 1 : 0);
+            for (; i + 1 < whenEnd + 1 && i < whenEnd; i += 2) {
+                Out w = expr(*e.args[i], sc), th = expr(*e.args[i + 1], sc);
+                if (t == '?') t = th.type;
+                s += QStringLiteral(" WHEN %1 THEN %2").arg(w.sql, th.sql);
+            }
+            if (e.hasElse) {
+                Out el = expr(*e.args.back(), sc);
+                if (t == '?') t = el.type;
+                s += QStringLiteral(" ELSE ") + el.sql;
+            }
+            return {s + QStringLiteral(" END)"), t};
+        }
+        }
+        throw Error::ora(900, QStringLiteral("invalid SQL statement"));
+    }
+
+    Out subselect(const Select& s, Scope* parent)
+    {
+        std::vector<ColInfo> cols;
+        QString sql = select(s, parent, &cols);
+        return {sql, cols.empty() ? '?' : cols[0].type};
+    }
+
+    void collectConjuncts(Expr* e, std::vector<Expr*>& out)
+    {
+        if (e->kind == EK::Binary && e->op == QLatin1String("AND")) {
+            collectConjuncts(e->args[0].get(), out);
+            collectConjuncts(e->args[1].get(), out);
+        } else out.push_back(e);
+    }
+    void outerRefs(const Expr& e, std::vector<const Expr*>& out)
+    {
+        if (e.kind == EK::Name && e.outer) out.push_back(&e);
+        for (const auto& a : e.args) outerRefs(*a, out);
+    }
+    bool mentionsRownum(const Expr& e)
+    {
+        if (e.kind == EK::Name && e.parts.size() == 1 && e.parts[0] == QLatin1String("ROWNUM")) return true;
+        for (const auto& a : e.args)
+            if (mentionsRownum(*a)) return true;
+        return false;
+    }
+    int sourceOf(Scope& sc, const Expr& ref)
+    {
+        const QStringList& p = ref.parts;
+        for (size_t i = 0; i < sc.sources.size(); ++i) {
+            const Source& s = sc.sources[i];
+            if (p.size() == 2 && (s.alias == p[0] || (s.alias == s.table && s.shortName == p[0]))) return int(i);
+            if (p.size() == 3 && s.table == p[0] + QLatin1Char('.') + p[1]) return int(i);
+        }
+        if (p.size() == 1) {
+            for (size_t i = 0; i < sc.sources.size(); ++i)
+                if (colType(sc.sources[i], p[0])) return int(i);
+        }
+        throw Error::ora(904, QStringLiteral("\"%1\": invalid identifier").arg(p.join(QLatin1Char('.'))));
+    }
+
+    QString select(const Select& s, Scope* parent, std::vector<ColInfo>* colsOut)
+    {
+        QString sql = core(s, parent, colsOut, s.setOps.empty() && !s.orderBy.empty());
+        for (const auto& [op, next] : s.setOps) {
+            std::vector<ColInfo> other;
+            QString part = core(*next, parent, &other, false);
+            sql += QLatin1Char(' ') + (op == QLatin1String("MINUS") ? QStringLiteral("EXCEPT") : op) + QLatin1Char(' ') + part;
+            if (colsOut && other.size() != colsOut->size())
+                throw Error::ora(1789, QStringLiteral("query block has incorrect number of result columns"));
+            if (colsOut)
+                for (size_t i = 0; i < other.size(); ++i)
+                    if ((*colsOut)[i].type == '?') (*colsOut)[i].type = other[i].type;
+        }
+        if (!s.setOps.empty() && !s.orderBy.empty()) {
+            // ORDER BY of a compound query names result columns
+            QStringList o;
+            for (const OrderItem& it : s.orderBy) {
+                QString t;
+                if (it.expr->kind == EK::Literal) t = expr(*it.expr, nullptr).sql;
+                else if (it.expr->kind == EK::Name) t = quoteIdent(it.expr->parts.last());
+                else throw Error::ora(1785, QStringLiteral("ORDER BY item must be the number of a SELECT-list expression"));
+                o << t + orderSuffix(it);
+            }
+            sql += QStringLiteral(" ORDER BY ") + o.join(QLatin1Char(','));
+        }
+        if (!pendingLimit_.isEmpty() && s.setOps.empty()) {
+            sql += QStringLiteral(" LIMIT ") + pendingLimit_;
+        }
+        pendingLimit_.clear();
+        return sql;
+    }
+    static QString orderSuffix(const OrderItem& it)
+    {
+        // Oracle sorts nulls as the highest value
+        int nulls = it.nulls ? it.nulls : (it.desc ? 1 : 2);
+        return QString(it.desc ? QStringLiteral(" DESC") : QStringLiteral(" ASC")) + (nulls == 1 ? QStringLiteral(" NULLS FIRST") : QStringLiteral(" NULLS LAST"));
+    }
+
+    QString core(const Select& s, Scope* parent, std::vector<ColInfo>* colsOut, bool withOrder)
+    {
+        Scope sc;
+        sc.parent = parent;
+        // sources
+        QStringList fromSql;
+        bool ansi = false;
+        for (const TableRef& r : s.from) {
+            Source src;
+            if (r.sub) {
+                std::vector<ColInfo> cols;
+                QString inner = select(*r.sub, nullptr, &cols);
+                src.cols = cols;
+                src.alias = r.alias;
+                fromSql << QStringLiteral("(%1)%2").arg(inner, r.alias.isEmpty() ? QString() : QStringLiteral(" AS ") + quoteIdent(r.alias));
+            } else {
+                if (r.name.size() == 1 && r.name[0] == QLatin1String("DUAL")) {
+                    src.dual = true;
+                    fromSql << QString();
+                } else {
+                    QString table = cat_.resolveTable(r.name);
+                    if (table.isEmpty()) throw Error::ora(942, QStringLiteral("table or view does not exist"), r.name.join(QLatin1Char('.')));
+                    src.table = table;
+                    src.shortName = table.section(QLatin1Char('.'), -1);
+                    src.alias = r.alias.isEmpty() ? table : r.alias;
+                    if (const auto* cols = cat_.tableColumns(table)) src.cols = *cols;
+                    fromSql << quoteIdent(table) + (r.alias.isEmpty() ? QString() : QStringLiteral(" AS ") + quoteIdent(r.alias));
+                }
+            }
+            if (!r.join.isEmpty()) ansi = true;
+            sc.sources.push_back(std::move(src));
+        }
+        // WHERE: outer-join markers and ROWNUM limits come out of the conjunct list
+        std::vector<Expr*> conj;
+        if (s.where) collectConjuncts(s.where.get(), conj);
+        std::vector<std::vector<Expr*>> outerOn(sc.sources.size());
+        std::vector<Expr*> rest;
+        QString limit;
+        for (Expr* c : conj) {
+            std::vector<const Expr*> refs;
+            outerRefs(*c, refs);
+            if (!refs.empty()) {
+                if (ansi) throw Error::ora(25156, QStringLiteral("old style outer join (+) cannot be used with ANSI joins"));
+                int t = sourceOf(sc, *refs[0]);
+                for (const Expr* r : refs)
+                    if (sourceOf(sc, *r) != t) throw Error::ora(1468, QStringLiteral("a predicate may reference only one outer-joined table"));
+                outerOn[t].push_back(c);
+                continue;
+            }
+            if (mentionsRownum(*c)) {
+                if (c->kind == EK::Binary && c->args[0]->kind == EK::Name && c->args[0]->parts.size() == 1 &&
+                    c->args[0]->parts[0] == QLatin1String("ROWNUM") && !mentionsRownum(*c->args[1])) {
+                    QString n = expr(*c->args[1], &sc).sql;
+                    if (c->op == QLatin1String("<=")) limit = n;
+                    else if (c->op == QLatin1String("<")) limit = QStringLiteral("(%1)-1").arg(n);
+                    else if (c->op == QLatin1String("=") ) limit = QStringLiteral("(CASE WHEN %1 = 1 THEN 1 ELSE 0 END)").arg(n);
+                    else throw Error::ora(904, QStringLiteral("\"ROWNUM\": invalid identifier"), QStringLiteral("unsupported ROWNUM condition"));
+                    continue;
+                }
+                throw Error::ora(904, QStringLiteral("\"ROWNUM\": invalid identifier"), QStringLiteral("unsupported ROWNUM condition"));
+            }
+            rest.push_back(c);
+        }
+        // FROM text: inner tables first, outer-joined tables after them in their order
+        QString from;
+        {
+            QStringList inner;
+            QStringList outers;
+            for (size_t i = 0; i < sc.sources.size(); ++i) {
+                if (sc.sources[i].dual) continue;
+                const TableRef& r = s.from[i];
+                if (!outerOn[i].empty()) {
+                    outerAllowed_ = true;
+                    QStringList on;
+                    for (Expr* c : outerOn[i]) on << expr(*c, &sc).sql;
+                    outerAllowed_ = false;
+                    outers << QStringLiteral(" LEFT JOIN %1 ON %2").arg(fromSql[int(i)], on.join(QStringLiteral(" AND ")));
+                } else if (!r.join.isEmpty()) {
+                    QString j = r.join == QLatin1String("INNER") ? QStringLiteral(" JOIN ") : QStringLiteral(" %1 JOIN ").arg(r.join == QLatin1String("CROSS") ? "CROSS" : r.join == QLatin1String("LEFT") ? "LEFT" : r.join);
+                    if (r.join == QLatin1String("RIGHT") || r.join == QLatin1String("FULL"))
+                        throw Error::ora(933, QStringLiteral("SQL command not properly ended"), QStringLiteral("RIGHT/FULL joins are not supported"));
+                    QString part = j + fromSql[int(i)];
+                    if (r.on) part += QStringLiteral(" ON ") + expr(*r.on, &sc).sql;
+                    if (inner.isEmpty()) throw Error::ora(933, QStringLiteral("SQL command not properly ended"));
+                    inner.last() += part;
+                } else inner << fromSql[int(i)];
+            }
+            if (inner.isEmpty() && !outers.isEmpty()) throw Error::ora(1416, QStringLiteral("two tables cannot be outer-joined to each other"));
+            from = inner.join(QStringLiteral(", ")) + outers.join(QString());
+        }
+        // select list
+        QStringList items;
+        std::vector<ColInfo> cols;
+        rownumAllowed_ = true;
+        for (const SelectItem& it : s.items) {
+            if (it.expr->kind == EK::Star) {
+                bool any = false;
+                for (const Source& src : sc.sources) {
+                    if (src.dual && it.expr->parts.isEmpty()) { items << QStringLiteral("'X' AS \"DUMMY\""); cols.push_back({"DUMMY", 'T'}); any = true; continue; }
+                    if (!it.expr->parts.isEmpty()) {
+                        const QStringList& q = it.expr->parts;
+                        bool match = (q.size() == 1 && (src.alias == q[0] || (src.alias == src.table && src.shortName == q[0]))) ||
+                                     (q.size() == 2 && src.table == q.join(QLatin1Char('.')));
+                        if (!match) continue;
+                    }
+                    for (const ColInfo& c : src.cols) {
+                        items << quoteIdent(src.alias) + QLatin1Char('.') + quoteIdent(c.name) + QStringLiteral(" AS ") + quoteIdent(c.name);
+                        cols.push_back(c);
+                    }
+                    any = true;
+                }
+                if (!any) invalidIdent(it.expr->parts.join(QLatin1Char('.')));
+                continue;
+            }
+            Out o = expr(*it.expr, &sc);
+            QString nm = it.alias.isEmpty() ? exprName(*it.expr) : it.alias;
+            items << o.sql + QStringLiteral(" AS ") + quoteIdent(nm);
+            cols.push_back({nm, o.type});
+            sc.aliases.insert(nm, o.type);
+        }
+        rownumAllowed_ = false;
+        QString sql = QStringLiteral("SELECT ");
+        if (s.distinct) sql += QStringLiteral("DISTINCT ");
+        sql += items.join(QStringLiteral(", "));
+        if (!from.isEmpty()) sql += QStringLiteral(" FROM ") + from;
+        if (!rest.empty()) {
+            QStringList w;
+            for (Expr* c : rest) w << expr(*c, &sc).sql;
+            sql += QStringLiteral(" WHERE ") + w.join(QStringLiteral(" AND "));
+        }
+        if (!s.groupBy.empty()) {
+            QStringList g;
+            for (const auto& x : s.groupBy) g << expr(*x, &sc).sql;
+            sql += QStringLiteral(" GROUP BY ") + g.join(QLatin1Char(','));
+        }
+        if (s.having) sql += QStringLiteral(" HAVING ") + expr(*s.having, &sc).sql;
+        if (withOrder) {
+            QStringList o;
+            inOrderBy_ = true;
+            for (const OrderItem& it : s.orderBy) o << expr(*it.expr, &sc).sql + orderSuffix(it);
+            inOrderBy_ = false;
+            sql += QStringLiteral(" ORDER BY ") + o.join(QLatin1Char(','));
+        }
+        if (!limit.isEmpty()) {
+            if (!s.setOps.empty()) sql = QStringLiteral("SELECT * FROM (%1 LIMIT %2)").arg(sql, limit);
+            else pendingLimit_ = limit;
+        }
+        if (colsOut) *colsOut = cols;
+        return sql;
+    }
+
+    Scope tableScope(const QStringList& name, const QString& alias, QString& engineName)
+    {
+        engineName = cat_.resolveTable(name);
+        if (engineName.isEmpty()) throw Error::ora(942, QStringLiteral("table or view does not exist"), name.join(QLatin1Char('.')));
+        Scope sc;
+        Source src;
+        src.table = engineName;
+        src.shortName = engineName.section(QLatin1Char('.'), -1);
+        src.alias = alias.isEmpty() ? engineName : alias;
+        if (const auto* cols = cat_.tableColumns(engineName)) src.cols = *cols;
+        sc.sources.push_back(src);
+        return sc;
+    }
+    char columnType(Scope& sc, const QString& col)
+    {
+        char t = colType(sc.sources[0], col);
+        if (!t) invalidIdent(col);
+        return t;
+    }
+
+    void statement(const Statement& st)
+    {
+        switch (st.kind) {
+        case SK::Select: {
+            result.isQuery = true;
+            result.sql = select(*st.select, nullptr, &result.columns);
+            break;
+        }
+        case SK::Insert: {
+            result.writes = true;
+            QString table;
+            Scope sc = tableScope(st.table, st.alias, table);
+            QStringList cols = st.columns;
+            if (cols.isEmpty())
+                for (const ColInfo& c : sc.sources[0].cols) cols << c.name;
+            QStringList qcols;
+            std::vector<char> types;
+            for (const QString& c : cols) {
+                types.push_back(columnType(sc, c));
+                qcols << quoteIdent(c);
+            }
+            QString sql = QStringLiteral("INSERT INTO %1 (%2) ").arg(quoteIdent(table), qcols.join(QLatin1Char(',')));
+            if (!st.values.empty()) {
+                const auto& row = st.values[0];
+                if (row.size() != size_t(cols.size()))
+                    throw Error::ora(row.size() < size_t(cols.size()) ? 947 : 913, row.size() < size_t(cols.size()) ? QStringLiteral("not enough values") : QStringLiteral("too many values"));
+                QStringList vals;
+                for (size_t i = 0; i < row.size(); ++i) {
+                    Out o = types[i] == 'D' ? dateArg(*row[i], nullptr) : expr(*row[i], nullptr);
+                    vals << o.sql;
+                }
+                sql += QStringLiteral("VALUES (%1)").arg(vals.join(QLatin1Char(',')));
+            } else {
+                std::vector<ColInfo> sc2;
+                sql += select(*st.select, nullptr, &sc2);
+                if (sc2.size() != size_t(cols.size()))
+                    throw Error::ora(sc2.size() < size_t(cols.size()) ? 947 : 913, sc2.size() < size_t(cols.size()) ? QStringLiteral("not enough values") : QStringLiteral("too many values"));
+            }
+            result.sql = sql;
+            break;
+        }
+        case SK::Update: {
+            result.writes = true;
+            QString table;
+            Scope sc = tableScope(st.table, st.alias, table);
+            QStringList sets;
+            for (const Assign& a : st.sets) {
+                if (a.cols.size() == 1) {
+                    const QString c = a.cols[0].last();
+                    char t = columnType(sc, c);
+                    Out o = t == 'D' ? dateArg(*a.value, &sc) : expr(*a.value, &sc);
+                    sets << quoteIdent(c) + QStringLiteral(" = ") + o.sql;
+                } else {
+                    QStringList names;
+                    for (const QStringList& c : a.cols) { columnType(sc, c.last()); names << quoteIdent(c.last()); }
+                    sets << QStringLiteral("(%1) = %2").arg(names.join(QLatin1Char(',')), expr(*a.value, &sc).sql);
+                }
+            }
+            QString sql = QStringLiteral("UPDATE %1%2 SET %3").arg(quoteIdent(table), st.alias.isEmpty() ? QString() : QStringLiteral(" AS ") + quoteIdent(st.alias), sets.join(QStringLiteral(", ")));
+            if (st.where) sql += QStringLiteral(" WHERE ") + expr(*st.where, &sc).sql;
+            result.sql = sql;
+            break;
+        }
+        case SK::Delete: {
+            result.writes = true;
+            QString table;
+            Scope sc = tableScope(st.table, st.alias, table);
+            QString sql = QStringLiteral("DELETE FROM %1%2").arg(quoteIdent(table), st.alias.isEmpty() ? QString() : QStringLiteral(" AS ") + quoteIdent(st.alias));
+            if (st.where) sql += QStringLiteral(" WHERE ") + expr(*st.where, &sc).sql;
+            result.sql = sql;
+            break;
+        }
+        default: throw Error::ora(900, QStringLiteral("invalid SQL statement"));
+        }
+    }
+
+    bool rownumAllowed_ = false;
+    bool outerAllowed_ = false;
+    bool inOrderBy_ = false;
+    QString pendingLimit_;
+
+private:
+    const QString& src_;
+    Catalog& cat_;
+    LocalResolver* locals_;
+    QSet<QString> bindSet_;
+};
+
+}  // namespace
+
+Translation translate(const QString& src, const Statement& st, Catalog& cat, LocalResolver* locals)
+{
+    Translator t(src, cat, locals);
+    t.statement(st);
+    return std::move(t.result);
+}
+
+Translation translateExpression(const QString& src, const Expr& e, Catalog& cat, LocalResolver* locals)
+{
+    Translator t(src, cat, locals);
+    t.rownumAllowed_ = false;
+    auto o = t.expr(e, nullptr);
+    t.result.sql = QStringLiteral("SELECT ") + o.sql;
+    t.result.isQuery = true;
+    t.result.columns.push_back({QStringLiteral("V"), o.type});
+    return std::move(t.result);
+}
+
+}  // namespace oradb::sql

@@ -1,0 +1,51 @@
+#pragma once
+// Turns a parsed Oracle statement into the embedded engine's dialect, with the names of the
+// binds it uses and the names and types of its result columns.
+#include "sql_ast.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace oradb::sql {
+
+// Value types the translator tracks: 'D' date, 'N' number, 'T' text, 'B' blob, '?' unknown.
+struct ColInfo {
+    QString name;
+    char type = '?';
+};
+
+class Catalog {
+public:
+    virtual ~Catalog() = default;
+    // Engine table name ("SCHEMA.TABLE") of a table reference, or "" when there is none.
+    virtual QString resolveTable(const QStringList& parts) = 0;
+    virtual const std::vector<ColInfo>* tableColumns(const QString& engineName) = 0;
+    virtual QString resolveSequence(const QStringList& parts) = 0;
+    virtual QString currentSchema() = 0;
+};
+
+// PL/SQL names (locals, loop records) seen by embedded statements become binds.
+class LocalResolver {
+public:
+    virtual ~LocalResolver() = default;
+    virtual bool resolve(const QStringList& parts, QString& bindName, char& type) = 0;
+};
+
+struct Translation {
+    QString sql;
+    QStringList binds;             // engine parameter names used, upper case, each once
+    std::vector<ColInfo> columns;  // result columns of a query
+    bool isQuery = false;
+    bool writes = false;           // needs the write lock
+    bool volatile_ = false;        // calls the clock, sequences or server routines
+};
+
+Translation translate(const QString& src, const Statement& st, Catalog& cat, LocalResolver* locals = nullptr);
+// A lone expression as "SELECT <expr>" (PL/SQL conditions and assignments).
+Translation translateExpression(const QString& src, const Expr& e, Catalog& cat, LocalResolver* locals);
+
+QString quoteIdent(const QString& name);
+
+}  // namespace oradb::sql
