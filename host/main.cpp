@@ -1,0 +1,153 @@
+// desossa-host: a small host application for the deboning plug-in.
+//
+//   desossa-host --db FILE --user NAME [--password-file FILE] [--language N] [--company N]
+//                [--server-name NAME] [--param KEY=VALUE]... [--modeless] [--screenshot PNG]
+//
+// The password comes from --password-file or the environment variable DESOSSA_PASSWORD, never
+// from the command line. The host writes the requested hand-over rows ("*BDE*" + key) into
+// VORKA.VORKA_SESSION on its own session, loads libdesossa.so from its own folder and calls
+// DBSync, Ex_F_PesagemDesossa and, once the last screen closed, LibExit.
+#include "erp/package.h"
+#include "oradb/error.h"
+#include "oradb/session.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QFile>
+#include <QTimer>
+#include <QWidget>
+#include <cstdint>
+#include <cstdio>
+#include <dlfcn.h>
+
+namespace {
+
+using DBSyncFn = void (*)(int32_t, void*, int32_t);
+using ExFn = void (*)(int32_t, uint8_t);
+using LibExitFn = void (*)();
+
+int fail(const QString& text) {
+    std::fprintf(stderr, "desossa-host: %s\n", qPrintable(text));
+    return 1;
+}
+
+QString readPassword(const QString& file) {
+    if (!file.isEmpty()) {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly)) return QString();
+        QString p = QString::fromUtf8(f.readAll());
+        while (p.endsWith(QLatin1Char('\n')) || p.endsWith(QLatin1Char('\r'))) p.chop(1);
+        return p;
+    }
+    return qEnvironmentVariable("DESOSSA_PASSWORD");
+}
+
+// Grabs the plug-in's first visible top-level window into a PNG, then closes it.
+void armScreenshot(const QString& file) {
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(100);
+    auto shownFor = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, file, shownFor] {
+        QWidget* target = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && !w->inherits("QMenu")) {
+                target = w;
+                if (w->objectName() == QLatin1String("F_PesagemDesossa")) break;
+            }
+        if (!target) return;
+        if (++*shownFor < 5) return;  // let it lay out and paint
+        timer->stop();
+        if (!target->grab().save(file, "PNG")) std::fprintf(stderr, "desossa-host: cannot write %s\n", qPrintable(file));
+        target->close();
+        timer->deleteLater();
+    });
+    timer->start();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("desossa-host"));
+    QCommandLineParser cli;
+    cli.setApplicationDescription(QStringLiteral("Host of the deboning production-entry plug-in"));
+    cli.addHelpOption();
+    QCommandLineOption dbOpt(QStringLiteral("db"), QStringLiteral("Database file."), QStringLiteral("file"));
+    QCommandLineOption userOpt(QStringLiteral("user"), QStringLiteral("Database user."), QStringLiteral("name"));
+    QCommandLineOption pwOpt(QStringLiteral("password-file"),
+                             QStringLiteral("File holding the password (else $DESOSSA_PASSWORD)."), QStringLiteral("file"));
+    QCommandLineOption langOpt(QStringLiteral("language"), QStringLiteral("1 Portuguese, 2 Spanish, 3 English."),
+                               QStringLiteral("n"));
+    QCommandLineOption companyOpt(QStringLiteral("company"), QStringLiteral("Default company."), QStringLiteral("n"));
+    QCommandLineOption serverOpt(QStringLiteral("server-name"), QStringLiteral("SERVER NAME to hand over (default: the database file)."),
+                                 QStringLiteral("name"));
+    QCommandLineOption paramOpt(QStringLiteral("param"), QStringLiteral("Further hand-over row KEY=VALUE."),
+                                QStringLiteral("key=value"));
+    QCommandLineOption modelessOpt(QStringLiteral("modeless"), QStringLiteral("Open the list modelessly."));
+    QCommandLineOption shotOpt(QStringLiteral("screenshot"), QStringLiteral("Save the plug-in window to a PNG and close it."),
+                               QStringLiteral("file"));
+    cli.addOptions({dbOpt, userOpt, pwOpt, langOpt, companyOpt, serverOpt, paramOpt, modelessOpt, shotOpt});
+    cli.process(app);
+
+    const QString file = cli.value(dbOpt);
+    const QString user = cli.isSet(userOpt) ? cli.value(userOpt) : qEnvironmentVariable("DESOSSA_USER");
+    if (file.isEmpty() || user.isEmpty()) return fail(QStringLiteral("--db and --user are required"));
+    const QString password = readPassword(cli.value(pwOpt));
+
+    erp::registerPackages();
+    std::unique_ptr<oradb::Session> session;
+    try {
+        session = oradb::Session::open(file, user, password);
+    } catch (const oradb::Error& e) {
+        return fail(e.message());
+    }
+
+    // Hand-over rows, in the order given.
+    QList<QPair<QString, QString>> rows;
+    if (cli.isSet(langOpt)) rows.append({QStringLiteral("LANGUAGE"), cli.value(langOpt)});
+    if (cli.isSet(companyOpt)) rows.append({QStringLiteral("DEFAULT COMPANY"), cli.value(companyOpt)});
+    rows.append({QStringLiteral("SERVER NAME"), cli.isSet(serverOpt) ? cli.value(serverOpt) : file});
+    rows.append({QStringLiteral("USER NAME"), user});
+    for (const QString& kv : cli.values(paramOpt)) {
+        int eq = kv.indexOf(QLatin1Char('='));
+        if (eq <= 0) return fail(QStringLiteral("--param needs KEY=VALUE"));
+        if (kv.left(eq).trimmed().compare(QLatin1String("PASSWORD"), Qt::CaseInsensitive) == 0)
+            return fail(QStringLiteral("the password is never handed over as a row"));
+        rows.append({kv.left(eq), kv.mid(eq + 1)});
+    }
+    try {
+        int n = 1;
+        for (auto& [key, value] : rows)
+            session->execute(QStringLiteral("insert into vorka.vorka_session (name, c_value, n_value) values (:n, :c, :v)"),
+                             {{QStringLiteral("n"), QStringLiteral("*BDE*") + key},
+                              {QStringLiteral("c"), value},
+                              {QStringLiteral("v"), n++}});
+    } catch (const oradb::Error& e) {
+        return fail(e.message());
+    }
+
+    const QString libPath = QCoreApplication::applicationDirPath() + QStringLiteral("/libdesossa.so");
+    void* lib = dlopen(libPath.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return fail(QString::fromLocal8Bit(dlerror()));
+    auto dbSync = reinterpret_cast<DBSyncFn>(dlsym(lib, "DBSync"));
+    auto exForm = reinterpret_cast<ExFn>(dlsym(lib, "Ex_F_PesagemDesossa"));
+    auto libExit = reinterpret_cast<LibExitFn>(dlsym(lib, "LibExit"));
+    if (!dbSync || !exForm || !libExit) return fail(QStringLiteral("libdesossa.so lacks its entry points"));
+
+    if (cli.isSet(shotOpt)) armScreenshot(cli.value(shotOpt));
+    const bool modal = !cli.isSet(modelessOpt);
+    int rc = 0;
+    try {
+        dbSync(0, session.get(), 0);
+        exForm(0, modal ? 1 : 0);
+        if (!modal) {
+            app.setQuitOnLastWindowClosed(true);
+            rc = app.exec();
+        }
+    } catch (const std::exception& e) {
+        rc = fail(QString::fromUtf8(e.what()));
+    }
+    libExit();
+    dlclose(lib);
+    return rc;
+}
