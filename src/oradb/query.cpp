@@ -10,6 +10,7 @@ namespace oradb {
 
 void Strings::changed()
 {
+    textValid_ = false;
     if (onChange_) onChange_();
 }
 void Strings::Clear() { lines_.clear(); changed(); }
@@ -21,7 +22,14 @@ void Strings::setText(const QString& text)
         if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
     changed();
 }
-QString Strings::Text() const { return lines_.join(QLatin1Char('\n')); }
+QString Strings::Text() const
+{
+    if (!textValid_) {
+        text_ = lines_.join(QLatin1Char('\n'));
+        textValid_ = true;
+    }
+    return text_;
+}
 void Strings::set(int i, const QString& line) { lines_[i] = line; changed(); }
 void Strings::Insert(int i, const QString& line) { lines_.insert(i, line); changed(); }
 void Strings::Delete(int i) { lines_.removeAt(i); changed(); }
@@ -44,6 +52,8 @@ void Param::setValue(const Variant& v)
 
 Param* ParamList::FindParam(const QString& name)
 {
+    for (Param& p : items_)
+        if (p.Name == name) return &p;
     for (Param& p : items_)
         if (p.Name.compare(name, Qt::CaseInsensitive) == 0) return &p;
     return nullptr;
@@ -128,6 +138,7 @@ void Query::sqlChanged()
 {
     if (active_) Close();
     prepared_ = false;
+    plan_.reset();
     // keep the values of parameters whose names stay
     std::vector<Param> old = std::move(params_.items());
     params_.items().clear();
@@ -165,8 +176,14 @@ void Query::execute(bool wantRows)
     ResultSet rs;
     {
         std::lock_guard lock(d->mu);
-        auto p = d->prepare(SQL.Text());
-        if (wantRows && p->kind != Prepared::Query) throw Error(0, QStringLiteral("Query.Open: the statement returns no result set"));
+        std::shared_ptr<oradb::Prepared> p = std::static_pointer_cast<oradb::Prepared>(plan_);
+        if (!p || planSession_ != s || planGeneration_ != d->generation) {
+            p = d->prepare(SQL.Text());
+            plan_ = p;
+            planSession_ = s;
+            planGeneration_ = d->generation;
+        }
+        if (wantRows && p->kind != oradb::Prepared::Query) throw Error(0, QStringLiteral("Query.Open: the statement returns no result set"));
         d->executePrepared(*p, binds, &rs);
     }
     rowsAffected_ = rs.rowsAffected;

@@ -138,6 +138,7 @@ std::shared_ptr<EngineStmt> SessionPrivate::statement(const QString& sql, const 
     int rc = sqlite3_prepare_v3(db, u.constData(), u.size(), SQLITE_PREPARE_PERSISTENT, &e->st, nullptr);
     if (rc != SQLITE_OK) fail(rc, sql);
     for (const QString& b : binds) e->bindIndex.push_back(sqlite3_bind_parameter_index(e->st, (QLatin1Char(':') + b).toUtf8().constData()));
+    if (it != engine.end()) e->privateCopy = true;
     if (it == engine.end()) {
         if (engine.size() > 2000) {
             for (auto& x : engine)
@@ -204,7 +205,11 @@ char declType(sqlite3_stmt* st, int i)
 
 void SessionPrivate::run(const sql::Translation& tr, const std::function<Variant(const QString&)>& bind, ResultSet* rs)
 {
-    auto e = statement(tr.sql, tr.binds);
+    std::shared_ptr<EngineStmt> e = std::static_pointer_cast<EngineStmt>(tr.engineCache);
+    if (!e || !e->st || e->busy) {
+        e = statement(tr.sql, tr.binds);
+        if (!e->privateCopy) tr.engineCache = e;
+    }
     sqlite3_stmt* st = e->st;
     struct Busy {
         EngineStmt& e;
@@ -215,9 +220,12 @@ void SessionPrivate::run(const sql::Translation& tr, const std::function<Variant
             sqlite3_reset(e.st);
             sqlite3_clear_bindings(e.st);
             e.busy = false;
-            if (owned) sqlite3_finalize(e.st);
+            if (owned) {
+                sqlite3_finalize(e.st);
+                e.st = nullptr;
+            }
         }
-    } busy(*e, e.use_count() == 1);
+    } busy(*e, e->privateCopy);
     for (int i = 0; i < tr.binds.size(); ++i) {
         int idx = e->bindIndex[size_t(i)];
         if (idx > 0) bindVariant(st, idx, bind(tr.binds[i]));
@@ -257,6 +265,7 @@ void SessionPrivate::run(const sql::Translation& tr, const std::function<Variant
 
 void SessionPrivate::invalidateCatalog()
 {
+    ++generation;
     tablesLoaded = false;
     tables.clear();
     columns.clear();

@@ -35,6 +35,7 @@ struct EngineStmt {
     sqlite3_stmt* st = nullptr;
     std::vector<int> bindIndex;  // per Translation::binds entry
     bool busy = false;
+    bool privateCopy = false;  // made because the shared one was running; finalized after use
 };
 
 // One parsed and translated Oracle text.
@@ -68,6 +69,7 @@ public:
     bool explicitTxn = false;
     int depth = 0;
     int savepoints = 0;
+    quint64 generation = 0;  // bumped when the catalogue changes (prepared texts are dropped)
     std::optional<Error> pendingError;  // raised inside an engine function
 
     QHash<QString, std::shared_ptr<Prepared>> cache;

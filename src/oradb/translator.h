@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <vector>
 
 namespace oradb::sql {
@@ -40,6 +41,7 @@ struct Translation {
     bool isQuery = false;
     bool writes = false;           // needs the write lock
     bool volatile_ = false;        // calls the clock, sequences or server routines
+    mutable std::shared_ptr<void> engineCache;  // the prepared engine statement, once run
 };
 
 Translation translate(const QString& src, const Statement& st, Catalog& cat, LocalResolver* locals = nullptr);

@@ -37,6 +37,8 @@ private:
     friend class Query;
     void changed();
     QStringList lines_;
+    mutable QString text_;
+    mutable bool textValid_ = false;
     std::function<void()> onChange_;
 };
 
@@ -218,6 +220,9 @@ private:
     int disabled_ = 0;
     struct PendingUpdate { enum Kind { Ins, Mod, Del } kind; std::vector<Variant> oldRow, newRow; };
     std::vector<PendingUpdate> pending_;
+    std::shared_ptr<void> plan_;  // the session's parsed text, while its catalogue is unchanged
+    Session* planSession_ = nullptr;
+    quint64 planGeneration_ = 0;
 };
 
 }  // namespace oradb
