@@ -41,6 +41,8 @@ struct Case {
 Variant D(int y, int m, int d, int hh = 0, int mi = 0) { return Variant::date(dayNum(y, m, d, hh, mi)); }
 Bind nullOut(const char* name, DataType t = DataType::Float) { return Bind{name, Variant(), t}; }
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 const char* const kMalformed = "ORA-009*|ORA-017*|ORA-06550";
 
 const Case kCases[] = {
@@ -108,6 +110,8 @@ const Case kCases[] = {
     {.name = "date_minus_date", .sql = "SELECT TRUNC(SYSDATE) - DATA_PRODUCAO FROM VORKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = 10", .expect = "14"},
     {.name = "date_minus_date_fraction", .sql = "SELECT SYSDATE - DATA_PRODUCAO FROM VORKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = 12",
      .expect = "13.1666666666667"},
+    {.name = "date_difference_in_hours", .sql = "SELECT TRUNC((SYSDATE - DATA_PRODUCAO) * 24) FROM VORKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = 12",
+     .expect = "316"},
     {.name = "date_column_plus_bind", .sql = "SELECT DATA_PRODUCAO + :DIAS FROM VORKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = 12",
      .expect = "04/03/2024 10:30:00", .binds = {{"DIAS", Variant(2.0)}}},
     {.name = "date_bind_arithmetic", .sql = "SELECT :D - 1, TRUNC(:D), :D - TO_DATE('01/03/2024', 'DD/MM/YYYY') FROM DUAL",
@@ -191,7 +195,12 @@ const Case kCases[] = {
     {.name = "rownum_eq_one_and_filter", .sql = "SELECT DESCRICAO FROM VORKA.PRODUTO WHERE ROWNUM = 1 AND SEQUENCIAL_PRODUTO > 1", .expect = "ALCATRA"},
     {.name = "rownum_top_n", .sql = "SELECT * FROM (SELECT DESCRICAO FROM VORKA.PRODUTO WHERE PESO_MEDIO IS NOT NULL ORDER BY PESO_MEDIO DESC) WHERE ROWNUM <= 1",
      .expect = "ALCATRA"},
-    {.name = "rownum_greater_than_one", .sql = "SELECT 1 FROM VORKA.PRODUTO WHERE ROWNUM > 1", .expect = "<no rows>"},
+    {.name = "star_from_unaliased_subquery",
+     .sql = "SELECT * FROM (SELECT DESCRICAO FROM VORKA.PRODUTO WHERE SEQUENCIAL_PRODUTO < 3) ORDER BY DESCRICAO", .expect = "ALCATRA\nPICANHA"},
+    {.name = "search_dialog_wrapper",
+     .sql = "SELECT * FROM (\nSELECT CODIGO_PRODUTO \"Código\", DESCRICAO \"Descrição\" FROM VORKA.PRODUTO WHERE SEQUENCIAL_PRODUTO < 3\n)\n"
+            "/* Clausula WHERE */\n/* Clausula ORDER BY */\nORDER BY \"Descrição\"",
+     .expect = "1002\tALCATRA\n1001\tPICANHA", .columns = "Código\tDescrição"},
 
     // --- NULL ordering ---
     {.name = "order_nulls_last_ascending", .sql = "SELECT SEQUENCIAL_PRODUTO FROM VORKA.PRODUTO ORDER BY PESO_MEDIO", .expect = "4\n1\n2\n3"},

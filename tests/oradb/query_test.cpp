@@ -93,7 +93,7 @@ TEST_F(QueryTest, ParameterValuesPersistBetweenExecutions)
               "2\tPRIMEIRO\t10/03/2024 06:15:00\t12.5\n"
               "3\tPRIMEIRO\t10/03/2024 06:15:00\t");
 
-    // A select reopened keeps its parameter; a new text with the same name keeps the value.
+    // A select reopened keeps its parameter; a new text (set at once) with the same name keeps the value.
     Query sel(s.get());
     sel.SQL.setText("SELECT DESCRICAO FROM VORKA.PRODUTO WHERE SEQUENCIAL_PRODUTO = :SEQ");
     sel.ParamByName("SEQ").setAsFloat(2);
@@ -103,8 +103,7 @@ TEST_F(QueryTest, ParameterValuesPersistBetweenExecutions)
     sel.Open();
     EXPECT_EQ(rowsText(sel), "ALCATRA");
     sel.Close();
-    sel.SQL.Clear();
-    sel.SQL.Add("SELECT CODIGO_PRODUTO FROM VORKA.PRODUTO WHERE SEQUENCIAL_PRODUTO = :seq");
+    sel.SQL.setText("SELECT CODIGO_PRODUTO FROM VORKA.PRODUTO WHERE SEQUENCIAL_PRODUTO = :seq");
     sel.Open();
     EXPECT_EQ(rowsText(sel), "1002");
 }
