@@ -67,7 +67,7 @@ DemoStepRegistrar::DemoStepRegistrar(const char* key, DemoStep step)
 QByteArray demoLogoPng(int codigoEmpresa)
 {
     const int w = 96, h = 48;
-    // Company colour: a dark red for 1, then other hues.
+    // Company colour: a hue derived from the code.
     const int hue = (codigoEmpresa * 97) % 360;
     auto channel = [&](int shift) {
         return quint8(110 + 90 * std::cos((hue + shift) * M_PI / 180.0));
