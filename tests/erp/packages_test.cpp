@@ -132,6 +132,10 @@ TEST(Packages, MensagemErroTranslatesTheDataLayersOwnErrors)
     EXPECT_TRUE(traduz(nulo).startsWith("Campo obrigatório não informado: RAZAO_SOCIAL")) << nulo.toStdString();
     const QString semDados = erroDe("DECLARE X NUMBER; BEGIN SELECT CODIGO_EMPRESA INTO X FROM VORKA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 9; END;");
     EXPECT_EQ(traduz(semDados), "Nenhum registro encontrado.") << semDados.toStdString();
+    const QString aplicacao = erroDe("BEGIN RAISE_APPLICATION_ERROR(-20001, 'Caixa já consumida!'); END;");
+    EXPECT_EQ(traduz(aplicacao), "Caixa já consumida!") << aplicacao.toStdString();
+    const QString anulado = erroDe("UPDATE VORKA.CONFIG_VORKA SET CTB_ONLINE = NULL");
+    EXPECT_EQ(traduz(anulado), "Campo obrigatório não informado: CTB_ONLINE (VORKA.CONFIG_VORKA).") << anulado.toStdString();
     EXPECT_EQ(traduz("ORA-01722: invalid number"), "ORA-01722: invalid number");
     EXPECT_TRUE(s->scalar("select vorka.pkg_erro.mensagem_erro(NULL) mensagem from dual").isNull());
 }
