@@ -83,12 +83,61 @@ void guarded(sqlite3_context* c, F f)
 #define FN(name) void name(sqlite3_context* c, int argc, sqlite3_value** argv)
 #define GUARD guarded(c, [&]
 
+// Numbers as the server turns them into text: "0.5" is ".5".
+QString oraNumberText(double d)
+{
+    QString s = numberText(d);
+    if (s.startsWith(QLatin1String("0."))) s.remove(0, 1);
+    else if (s.startsWith(QLatin1String("-0."))) s.remove(1, 1);
+    return s;
+}
+QString sqlText(sqlite3_value* v)
+{
+    if (sqlite3_value_type(v) == SQLITE_FLOAT) return oraNumberText(sqlite3_value_double(v));
+    return text(v);
+}
+
 FN(fConcat)
 {
     QString s;
     for (int i = 0; i < argc; ++i)
-        if (!isNull(argv[i])) s += text(argv[i]);
+        if (!isNull(argv[i])) s += sqlText(argv[i]);
     resultText(c, s);
+}
+
+FN(fNotNull)
+{
+    if (isNull(argv[0])) {
+        raise(c, Error::ora(1400, QStringLiteral("cannot insert NULL into (%1.\"%2\")").arg(text(argv[1]), text(argv[2]))));
+        return;
+    }
+    sqlite3_result_value(c, argv[0]);
+}
+
+FN(fCheckLen)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
+        const int max = sqlite3_value_int(argv[1]);
+        const QString s = text(argv[0]);
+        const int bytes = sqlite3_value_bytes(argv[0]);
+        if (bytes > max) {
+            raise(c, Error::ora(12899, QStringLiteral("value too large for column %1.\"%2\" (actual: %3, maximum: %4)")
+                                           .arg(text(argv[2]), text(argv[3])).arg(bytes).arg(max)));
+            return;
+        }
+    }
+    sqlite3_result_value(c, argv[0]);
+}
+
+FN(fDateDiff)
+{
+    GUARD {
+        double a, b;
+        if (!number(c, argv[0], a) || !number(c, argv[1], b)) { sqlite3_result_null(c); return; }
+        // in whole milliseconds, so the difference carries no day-number rounding noise
+        qint64 ms = std::llround(a * 86400000.0) - std::llround(b * 86400000.0);
+        resultNumber(c, double(ms) / 86400000.0);
+    });
 }
 
 FN(fDiv)
@@ -221,7 +270,7 @@ FN(fToCharNum)
         double d;
         number(c, argv[0], d);
         if (argc > 1 && !isNull(argv[1])) resultText(c, formatNumber(d, text(argv[1])));
-        else resultText(c, numberText(d));
+        else resultText(c, oraNumberText(d));
     });
 }
 FN(fToDate)
@@ -539,6 +588,7 @@ void SessionPrivate::registerFunctions()
     struct F { const char* name; int argc; void (*fn)(sqlite3_context*, int, sqlite3_value**); bool det; };
     const F fns[] = {
         {"ORA_CONCAT", -1, fConcat, true}, {"ORA_DIV", 2, fDiv, true},
+        {"ORA_NOT_NULL", 3, fNotNull, true}, {"ORA_CHECK_LEN", 4, fCheckLen, true}, {"ORA_DATE_DIFF", 2, fDateDiff, true},
         {"ORA_SYSDATE", 0, fSysdate, false}, {"ORA_USER", 0, fUser, false},
         {"ORA_NEXTVAL", 1, fNextval, false}, {"ORA_CURRVAL", 1, fCurrval, false},
         {"ORA_CALL", -1, fCall, false}, {"ORA_PKGVAR", 1, fPkgVar, false},
@@ -717,7 +767,9 @@ std::optional<double> parseDate(const QString& textIn, const QString& model)
     }
     QDate d(year, month, day);
     QTime t(hour, minute, second);
-    if (!d.isValid() || !t.isValid()) return std::nullopt;
+    if (month < 1 || month > 12) throw Error::ora(1843, QStringLiteral("not a valid month"), text);
+    if (!d.isValid()) throw Error::ora(1839, QStringLiteral("date not valid for month specified"), text);
+    if (!t.isValid()) throw Error::ora(1850, QStringLiteral("hour must be between 0 and 23"), text);
     return toDays(QDateTime(d, t));
 }
 

@@ -79,11 +79,36 @@ public:
     Variant get(const QString& name) override
     {
         Param* p = params.FindParam(name);
-        return p ? p->Value : Variant();
+        if (!p) return Variant();
+        if (p->dataType == DataType::Unknown) throw Error(0, QStringLiteral("No value for parameter '%1'").arg(p->Name));
+        return p->Value;
     }
     void set(const QString& name, const Variant& v) override
     {
         if (Param* p = params.FindParam(name)) p->setValue(v);
+    }
+    static char code(DataType t)
+    {
+        switch (t) {
+        case DataType::DateTime: return 'D';
+        case DataType::String: return 'T';
+        case DataType::Integer:
+        case DataType::Float: return 'N';
+        case DataType::Blob: return 'B';
+        default: return '?';
+        }
+    }
+    QString signature() override
+    {
+        QString s;
+        s.reserve(params.Count());
+        for (const Param& p : params.items()) s += QLatin1Char(code(p.dataType));
+        return s;
+    }
+    char type(const QString& name) override
+    {
+        Param* p = params.FindParam(name);
+        return p ? code(p->dataType) : '?';
     }
     ParamList& params;
 };
@@ -162,7 +187,8 @@ void Query::Prepare()
 {
     Session* s = resolveSession();
     std::lock_guard lock(s->d()->mu);
-    s->d()->prepare(SQL.Text());
+    QueryBinds binds(params_);
+    s->d()->prepare(SQL.Text(), &binds);
     prepared_ = true;
 }
 
@@ -177,11 +203,13 @@ void Query::execute(bool wantRows)
     {
         std::lock_guard lock(d->mu);
         std::shared_ptr<oradb::Prepared> p = std::static_pointer_cast<oradb::Prepared>(plan_);
-        if (!p || planSession_ != s || planGeneration_ != d->generation) {
-            p = d->prepare(SQL.Text());
+        const QString sig = binds.signature();
+        if (!p || planSession_ != s || planGeneration_ != d->generation || planSignature_ != sig) {
+            p = d->prepare(SQL.Text(), &binds);
             plan_ = p;
             planSession_ = s;
             planGeneration_ = d->generation;
+            planSignature_ = sig;
         }
         if (wantRows && p->kind != oradb::Prepared::Query) throw Error(0, QStringLiteral("Query.Open: the statement returns no result set"));
         d->executePrepared(*p, binds, &rs);

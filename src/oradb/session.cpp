@@ -156,7 +156,13 @@ void bindVariant(sqlite3_stmt* st, int idx, const Variant& v)
     switch (v.kind()) {
     case Variant::Null: sqlite3_bind_null(st, idx); break;
     case Variant::Int: sqlite3_bind_int64(st, idx, v.toInt()); break;
-    case Variant::Double:
+    case Variant::Double: {
+        // whole numbers travel as integers, so they compare with text columns as Oracle does
+        double d = v.toDouble();
+        if (d == std::trunc(d) && std::fabs(d) < 9e15) sqlite3_bind_int64(st, idx, sqlite3_int64(d));
+        else sqlite3_bind_double(st, idx, d);
+        break;
+    }
     case Variant::Date: sqlite3_bind_double(st, idx, v.toDouble()); break;
     case Variant::Text: {
         QByteArray b = v.toString().toUtf8();
@@ -304,7 +310,7 @@ const std::vector<sql::ColInfo>* SessionPrivate::tableColumns(const QString& nam
     if (it != columns.end()) return &it.value();
     std::vector<sql::ColInfo> cols;
     sqlite3_stmt* st = nullptr;
-    QByteArray q = QStringLiteral("SELECT name, type FROM pragma_table_info(?1)").toUtf8();
+    QByteArray q = QStringLiteral("SELECT name, type, pk, (SELECT count(*) FROM pragma_table_info(?1) WHERE pk > 0) FROM pragma_table_info(?1)").toUtf8();
     sqlite3_prepare_v2(db, q.constData(), -1, &st, nullptr);
     QByteArray n = name.toUtf8();
     sqlite3_bind_text(st, 1, n.constData(), n.size(), SQLITE_TRANSIENT);
@@ -317,6 +323,11 @@ const std::vector<sql::ColInfo>* SessionPrivate::tableColumns(const QString& nam
         else if (t.contains("BLOB") || t.contains("RAW")) c.type = 'B';
         else if (t.isEmpty()) c.type = '?';
         else c.type = 'N';
+        if (c.type == 'T') {
+            int open = t.indexOf('('), close = t.indexOf(')');
+            if (open > 0 && close > open) c.len = t.mid(open + 1, close - open - 1).split(' ').first().toInt();
+        }
+        c.rowid = t == "INTEGER" && sqlite3_column_int(st, 2) == 1 && sqlite3_column_int(st, 3) == 1;
         cols.push_back(c);
     }
     sqlite3_finalize(st);
@@ -381,10 +392,18 @@ void SessionPrivate::setPkgVar(const QString& name, const Variant& v)
 
 // ---------------------------------------------------------------- Oracle texts
 
-std::shared_ptr<Prepared> SessionPrivate::prepare(const QString& oracleSql)
+std::shared_ptr<Prepared> SessionPrivate::prepare(const QString& oracleSql, BindSource* binds)
 {
-    auto it = cache.find(oracleSql);
+    const QString sig = binds ? binds->signature() : QString();
+    const QString key = sig.isEmpty() ? oracleSql : oracleSql + QChar(1) + sig;
+    auto it = cache.find(key);
     if (it != cache.end()) return it.value();
+    struct Current {
+        BindSource*& slot;
+        BindSource* old;
+        Current(BindSource*& s, BindSource* b) : slot(s), old(s) { s = b; }
+        ~Current() { slot = old; }
+    } current(currentBinds, binds);
     auto p = std::make_shared<Prepared>();
     p->source = oracleSql;
     std::vector<sql::Token> toks = sql::lex(oracleSql);
@@ -403,7 +422,7 @@ std::shared_ptr<Prepared> SessionPrivate::prepare(const QString& oracleSql)
         }
     }
     if (cache.size() > 1000) cache.clear();
-    cache.insert(oracleSql, p);
+    cache.insert(key, p);
     return p;
 }
 
@@ -469,10 +488,19 @@ void SessionPrivate::executePrepared(Prepared& p, BindSource& binds, ResultSet* 
     case Prepared::Dml:
         atomically(false, [&](const QString&) { run(p.tr, bindFn, rs); });
         break;
-    case Prepared::Block:
-        runBlock(*this, p, binds);
+    case Prepared::Block: {
+        BindSource* old = currentBinds;
+        currentBinds = &binds;
+        try {
+            runBlock(*this, p, binds);
+        } catch (...) {
+            currentBinds = old;
+            throw;
+        }
+        currentBinds = old;
         if (rs) rs->rowsAffected = 0;
         break;
+    }
     case Prepared::SetRole: q->setRole(p.stmt->role, p.stmt->password); break;
     case Prepared::Commit:
         if (!sqlite3_get_autocommit(db)) exec("COMMIT");
@@ -488,7 +516,7 @@ void SessionPrivate::executePrepared(Prepared& p, BindSource& binds, ResultSet* 
 void SessionPrivate::execute(const QString& oracleSql, BindSource& binds, ResultSet* rs)
 {
     std::lock_guard lock(mu);
-    auto p = prepare(oracleSql);
+    auto p = prepare(oracleSql, &binds);
     executePrepared(*p, binds, rs);
 }
 

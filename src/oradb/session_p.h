@@ -22,6 +22,10 @@ public:
     virtual ~BindSource() = default;
     virtual Variant get(const QString& name) = 0;  // upper-case name
     virtual void set(const QString& name, const Variant& v) = 0;
+    // Type signature of the binds ("" when untyped): part of the key of a prepared text, since
+    // a date bind makes "+ 1" date arithmetic and a number bind compares text columns as numbers.
+    virtual QString signature() { return QString(); }
+    virtual char type(const QString& name) { (void)name; return '?'; }
 };
 
 struct ResultSet {
@@ -83,6 +87,8 @@ public:
     const std::vector<sql::ColInfo>* tableColumns(const QString& engineName) override;
     QString resolveSequence(const QStringList& parts) override;
     QString currentSchema() override { return user; }
+    char bindType(const QString& name) override { return currentBinds ? currentBinds->type(name) : '?'; }
+    BindSource* currentBinds = nullptr;  // while a text is translated
     void invalidateCatalog();
 
     void open(const QString& file);
@@ -97,7 +103,7 @@ public:
     void run(const sql::Translation& tr, const std::function<Variant(const QString&)>& bind, ResultSet* rs);
 
     // Oracle texts
-    std::shared_ptr<Prepared> prepare(const QString& oracleSql);
+    std::shared_ptr<Prepared> prepare(const QString& oracleSql, BindSource* binds = nullptr);
     void execute(const QString& oracleSql, BindSource& binds, ResultSet* rs);
     void executePrepared(Prepared& p, BindSource& binds, ResultSet* rs);
     // Runs body as one atomic statement: own transaction outside an explicit one, and a

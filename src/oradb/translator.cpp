@@ -178,6 +178,17 @@ public:
         return {s, t};
     }
 
+    // Oracle compares text with a number as numbers and text with a date as dates.
+    static void compareTypes(Out& l, Out& r)
+    {
+        auto conv = [](Out& x, char to) {
+            x.sql = (to == 'N' ? QStringLiteral("ORA_TO_NUMBER(%1)") : QStringLiteral("ORA_TO_DATE(%1)")).arg(x.sql);
+            x.type = to;
+        };
+        if (l.type == 'T' && (r.type == 'N' || r.type == 'D')) conv(l, r.type);
+        else if (r.type == 'T' && (l.type == 'N' || l.type == 'D')) conv(r, l.type);
+    }
+
     Out dateArg(const Expr& e, Scope* sc)
     {
         Out o = expr(e, sc);
@@ -382,7 +393,7 @@ public:
                 return {QLatin1Char(':') + bind, bt};
             }
             addBind(e.parts[0]);
-            return {QLatin1Char(':') + e.parts[0], '?'};
+            return {QLatin1Char(':') + e.parts[0], cat_.bindType(e.parts[0])};
         }
         case EK::Name:
             if (e.outer && !outerAllowed_) throw Error::ora(1416, QStringLiteral("two tables cannot be outer-joined to each other"), QStringLiteral("(+) outside a WHERE condition"));
@@ -418,15 +429,15 @@ public:
                     if (l.type == 'T') l.sql = QStringLiteral("ORA_TO_NUMBER(%1)").arg(l.sql);
                     if (r.type == 'T') r.sql = QStringLiteral("ORA_TO_NUMBER(%1)").arg(r.sql);
                 }
+                if (op == QLatin1String("-") && l.type == 'D' && r.type == 'D')
+                    return {QStringLiteral("ORA_DATE_DIFF(%1,%2)").arg(l.sql, r.sql), 'N'};
                 char t = 'N';
                 if (op == QLatin1String("+") && (l.type == 'D' || r.type == 'D')) t = 'D';
                 if (op == QLatin1String("-") && l.type == 'D') t = r.type == 'D' ? 'N' : (r.type == '?' ? '?' : 'D');
                 if (op == QLatin1String("-") && l.type == 'D' && r.type == '?') t = 'D';
                 return {QStringLiteral("(%1 %2 %3)").arg(l.sql, op, r.sql), t};
             }
-            // comparison: a text literal against a date is a date
-            if (l.type == 'D' && e.args[1]->kind == EK::Literal && e.args[1]->value.kind() == Variant::Text) r = dateArg(*e.args[1], sc);
-            if (r.type == 'D' && e.args[0]->kind == EK::Literal && e.args[0]->value.kind() == Variant::Text) l = dateArg(*e.args[0], sc);
+            compareTypes(l, r);
             return {QStringLiteral("(%1 %2 %3)").arg(l.sql, op, r.sql), 'N'};
         }
         case EK::IsNull: {
@@ -438,16 +449,21 @@ public:
             QString inner;
             if (e.sub) inner = subselect(*e.sub, sc).sql;
             else {
+                std::vector<Out> items;
+                for (size_t i = 1; i < e.args.size(); ++i) items.push_back(expr(*e.args[i], sc));
+                // the list converts like a comparison with each of its values
+                for (Out& it : items) compareTypes(x, it);
                 QStringList parts;
-                for (size_t i = 1; i < e.args.size(); ++i) parts << (x.type == 'D' ? dateArg(*e.args[i], sc) : expr(*e.args[i], sc)).sql;
+                for (Out& it : items) parts << it.sql;
                 inner = parts.join(QLatin1Char(','));
             }
             return {QStringLiteral("(%1 %2IN (%3))").arg(x.sql, e.negated ? "NOT " : "", inner), 'N'};
         }
         case EK::Between: {
             Out x = expr(*e.args[0], sc);
-            Out lo = x.type == 'D' ? dateArg(*e.args[1], sc) : expr(*e.args[1], sc);
-            Out hi = x.type == 'D' ? dateArg(*e.args[2], sc) : expr(*e.args[2], sc);
+            Out lo = expr(*e.args[1], sc), hi = expr(*e.args[2], sc);
+            compareTypes(x, lo);
+            compareTypes(x, hi);
             return {QStringLiteral("(%1 %2BETWEEN %3 AND %4)").arg(x.sql, e.negated ? "NOT " : "", lo.sql, hi.sql), 'N'};
         }
         case EK::Like: {
@@ -574,8 +590,9 @@ public:
                 std::vector<ColInfo> cols;
                 QString inner = select(*r.sub, nullptr, &cols);
                 src.cols = cols;
-                src.alias = r.alias;
-                fromSql << QStringLiteral("(%1)%2").arg(inner, r.alias.isEmpty() ? QString() : QStringLiteral(" AS ") + quoteIdent(r.alias));
+                // an unnamed inline view still needs a name for the engine
+                src.alias = r.alias.isEmpty() ? QStringLiteral("ORA$V%1").arg(++views_) : r.alias;
+                fromSql << QStringLiteral("(%1) AS %2").arg(inner, quoteIdent(src.alias));
             } else {
                 if (r.name.size() == 1 && r.name[0] == QLatin1String("DUAL")) {
                     src.dual = true;
@@ -725,6 +742,28 @@ public:
         sc.sources.push_back(src);
         return sc;
     }
+    static QString qualifiedQuoted(const QString& table)
+    {
+        QStringList q;
+        for (const QString& p : table.split(QLatin1Char('.'))) q << QLatin1Char('"') + p + QLatin1Char('"');
+        return q.join(QLatin1Char('.'));
+    }
+    static const ColInfo* findCol(Scope& sc, const QString& col)
+    {
+        for (const ColInfo& c : sc.sources[0].cols)
+            if (c.name == col) return &c;
+        return nullptr;
+    }
+    // Values written to a column: a NULL key and a text longer than the column are refused as the
+    // server refuses them.
+    static QString checked(const QString& value, const QString& table, const ColInfo& c)
+    {
+        if (c.rowid)
+            return QStringLiteral("ORA_NOT_NULL(%1,'%2','%3')").arg(value, QString(qualifiedQuoted(table)).replace(QLatin1Char('\''), QLatin1String("''")), c.name);
+        if (c.type == 'T' && c.len > 0)
+            return QStringLiteral("ORA_CHECK_LEN(%1,%2,'%3','%4')").arg(value).arg(c.len).arg(QString(qualifiedQuoted(table)).replace(QLatin1Char('\''), QLatin1String("''")), c.name);
+        return value;
+    }
     char columnType(Scope& sc, const QString& col)
     {
         char t = colType(sc.sources[0], col);
@@ -753,6 +792,9 @@ public:
                 types.push_back(columnType(sc, c));
                 qcols << quoteIdent(c);
             }
+            for (const ColInfo& c : sc.sources[0].cols)
+                if (c.rowid && !cols.contains(c.name))
+                    throw Error::ora(1400, QStringLiteral("cannot insert NULL into (%1.\"%2\")").arg(qualifiedQuoted(table), c.name));
             QString sql = QStringLiteral("INSERT INTO %1 (%2) ").arg(quoteIdent(table), qcols.join(QLatin1Char(',')));
             if (!st.values.empty()) {
                 const auto& row = st.values[0];
@@ -761,7 +803,7 @@ public:
                 QStringList vals;
                 for (size_t i = 0; i < row.size(); ++i) {
                     Out o = types[i] == 'D' ? dateArg(*row[i], nullptr) : expr(*row[i], nullptr);
-                    vals << o.sql;
+                    vals << checked(o.sql, table, *findCol(sc, cols[int(i)]));
                 }
                 sql += QStringLiteral("VALUES (%1)").arg(vals.join(QLatin1Char(',')));
             } else {
@@ -783,7 +825,7 @@ public:
                     const QString c = a.cols[0].last();
                     char t = columnType(sc, c);
                     Out o = t == 'D' ? dateArg(*a.value, &sc) : expr(*a.value, &sc);
-                    sets << quoteIdent(c) + QStringLiteral(" = ") + o.sql;
+                    sets << quoteIdent(c) + QStringLiteral(" = ") + checked(o.sql, table, *findCol(sc, c));
                 } else {
                     QStringList names;
                     for (const QStringList& c : a.cols) { columnType(sc, c.last()); names << quoteIdent(c.last()); }
@@ -810,6 +852,7 @@ public:
 
     bool rownumAllowed_ = false;
     bool outerAllowed_ = false;
+    int views_ = 0;
     bool inOrderBy_ = false;
     QString pendingLimit_;
 

@@ -15,6 +15,8 @@ namespace oradb::sql {
 struct ColInfo {
     QString name;
     char type = '?';
+    int len = 0;         // VARCHAR2(n): n
+    bool rowid = false;  // an INTEGER PRIMARY KEY, which the engine would fill by itself
 };
 
 class Catalog {
@@ -25,6 +27,8 @@ public:
     virtual const std::vector<ColInfo>* tableColumns(const QString& engineName) = 0;
     virtual QString resolveSequence(const QStringList& parts) = 0;
     virtual QString currentSchema() = 0;
+    // Type of a bind as the caller set it ('?' when unknown).
+    virtual char bindType(const QString& name) { (void)name; return '?'; }
 };
 
 // PL/SQL names (locals, loop records) seen by embedded statements become binds.

@@ -223,6 +223,7 @@ private:
     std::shared_ptr<void> plan_;  // the session's parsed text, while its catalogue is unchanged
     Session* planSession_ = nullptr;
     quint64 planGeneration_ = 0;
+    QString planSignature_;
 };
 
 }  // namespace oradb
