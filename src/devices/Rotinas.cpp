@@ -310,12 +310,13 @@ bool AbrePortaBalanca(QObject* Dispositivo, const TParametrizacaoPeriferico& Par
             socket->Close();
             QThread::msleep(250);
             socket->setHost(Parametros.balancaIP);
-            socket->setPort(Parametros.balancaIpPorta);
+            // The record holds the TCP port in 16 bits; ports above 32767 come back negative.
+            socket->setPort(quint16(Parametros.balancaIpPorta));
             socket->Open();
         } catch (const std::exception& e) {
             MostraAviso(TipoAviso::Advertencia,
                         QStringLiteral("Não foi possível abrir a porta de comunicação \"") + Parametros.balancaIP +
-                            QLatin1Char(':') + QString::number(Parametros.balancaIpPorta) + QLatin1Char('\n') +
+                            QLatin1Char(':') + QString::number(quint16(Parametros.balancaIpPorta)) + QLatin1Char('\n') +
                             QString::fromLocal8Bit(e.what()));
         }
         return false;

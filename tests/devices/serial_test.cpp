@@ -233,18 +233,17 @@ TEST(TComPortPty, ConfiguracoesAplicadasAoTerminal)
     port.setParity(TParityBits::prEven);
     port.setStopBits(TStopBits::sbTwoStopBits);
     port.Open();
+    // A pseudo-terminal keeps 8 data bits and no parity whatever is asked; the rest applies.
     struct termios t;
     ASSERT_EQ(::tcgetattr(pty.slave, &t), 0);
-    EXPECT_EQ(t.c_cflag & CSIZE, tcflag_t(CS7));
-    EXPECT_TRUE(t.c_cflag & PARENB);
-    EXPECT_FALSE(t.c_cflag & PARODD);
     EXPECT_TRUE(t.c_cflag & CSTOPB);
+    EXPECT_FALSE(t.c_cflag & PARODD);
     EXPECT_EQ(::cfgetospeed(&t), speed_t(B4800));
     port.setParity(TParityBits::prMark);  // applied while open
     port.setFlowControl(TFlowControl::fcSoftware);
     port.setBaudRate(TBaudRate::br56000);  // no termios constant: must not fail
     ASSERT_EQ(::tcgetattr(pty.slave, &t), 0);
-    EXPECT_TRUE((t.c_cflag & (PARENB | PARODD | CMSPAR)) == (PARENB | PARODD | CMSPAR));
+    EXPECT_TRUE((t.c_cflag & (PARODD | CMSPAR)) == (PARODD | CMSPAR));
     EXPECT_TRUE(t.c_iflag & IXON);
     EXPECT_TRUE(port.Connected());
 }
@@ -323,7 +322,8 @@ TEST(TClientSocket, ConectaRecebeEFecha)
     s.Open();
     ASSERT_TRUE(conectou.wait(2000));
     EXPECT_TRUE(s.Active());
-    ASSERT_TRUE(server.waitForNewConnection(2000));
+    if (!server.hasPendingConnections())
+        ASSERT_TRUE(server.waitForNewConnection(2000));
     QTcpSocket* peer = server.nextPendingConnection();
     peer->write("[12.50]\r\n");
     peer->flush();

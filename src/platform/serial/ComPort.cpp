@@ -14,6 +14,8 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -76,6 +78,13 @@ speed_t standardSpeed(int rate)
     case 115200: return B115200;
     default: return 0;
     }
+}
+
+bool isPseudoTerminal(int fd)
+{
+    struct stat st;
+    // Unix98 pseudo-terminal slaves use the majors 136 to 143.
+    return ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) >= 136 && major(st.st_rdev) <= 143;
 }
 
 // Opens a device for exclusive use; returns the descriptor or -errno.
@@ -302,7 +311,9 @@ void TComPort::applySettings()
         ::cfsetispeed(&t, sp);
         ::cfsetospeed(&t, sp);
     }
-    if (::tcsetattr(fd_, TCSANOW, &t) != 0)
+    // The C library reports EINVAL when the driver ignores data bits or parity, which a
+    // pseudo-terminal always does; the rest of the settings did apply.
+    if (::tcsetattr(fd_, TCSANOW, &t) != 0 && !(errno == EINVAL && isPseudoTerminal(fd_)))
         throw EComPort(QStringLiteral("Unable to apply settings to %1: %2").arg(port_, errnoText(errno)), errno);
     if (sp == 0)
         serialSetCustomBaud(fd_, rate);  // best effort: pseudo-terminals ignore rates anyway
@@ -322,7 +333,8 @@ QByteArray TComPort::readDevice(int max)
         }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+        // 0: nothing waiting (raw mode without a minimum count).
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
             // Hang-up (the other side of a pseudo-terminal went away): stop watching.
             if (notifier_)
                 notifier_->setEnabled(false);
