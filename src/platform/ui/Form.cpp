@@ -9,11 +9,13 @@
 namespace platform {
 namespace {
 
+bool replaying = false;
+
 // One process-wide filter gives every Form with KeyPreview the keys of its controls first.
 class KeyPreviewFilter : public QObject {
 public:
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() != QEvent::KeyPress || !o->isWidgetType()) return false;
+        if (e->type() != QEvent::KeyPress || !o->isWidgetType() || replaying) return false;
         auto* w = static_cast<QWidget*>(o);
         auto* form = qobject_cast<Form*>(w->window());
         if (!form || !form->KeyPreview || !form->isEnabled()) return false;
@@ -94,9 +96,11 @@ bool Form::previewKey(QWidget* target, QKeyEvent* e) {
     FormKeyPress(ch);
     if (ch.isNull()) return true;
     if (ch != before) {
-        // the handler changed the character: deliver the new one instead
+        // the handler changed the character: deliver the new one instead (not previewed again)
         QKeyEvent replaced(QEvent::KeyPress, 0, e->modifiers(), QString(ch));
+        replaying = true;
         QCoreApplication::sendEvent(target, &replaced);
+        replaying = false;
         return true;
     }
     return false;

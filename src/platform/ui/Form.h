@@ -25,6 +25,8 @@ public:
     void setModalResult(int r);  // non-zero closes a modal form with that result
     void Close();                // modal: result Cancel
     void Release() { deleteLater(); }
+    void done(int r) override;
+    void reject() override;
 
     // Key handlers of the form. Key (a Qt::Key) set to 0 / Key char set to null swallows it.
     virtual void FormKeyDown(int& Key, Qt::KeyboardModifiers Shift) {}
@@ -41,8 +43,6 @@ public:
 protected:
     bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
-    void done(int r) override;
-    void reject() override;
 
 private:
     int modalResult_ = mrNone;

@@ -1,0 +1,254 @@
+// Application object, guard, modal seam, translation dispatcher, sound, localizer, paths.
+#include "platform/app/Application.h"
+#include "platform/app/Clock.h"
+#include "platform/app/Secrets.h"
+#include "platform/files/Paths.h"
+#include "platform/i18n/Lang.h"
+#include "platform/i18n/Localizer.h"
+#include "platform/media/Sound.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/Widgets.h"
+#include "support/Support.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using namespace platform;
+using namespace testsupport;
+
+namespace {
+
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetSeams();
+        Application::instance().setOnException([this](QObject*, const std::exception& e) {
+            handled << exceptionMessage(e);
+        });
+    }
+    void TearDown() override { Application::instance().setOnException(nullptr); }
+    QStringList handled;
+    QtWarningGuard qtWarnings;
+};
+
+// A form whose button raises from its click handler.
+class Raising : public Form {
+public:
+    explicit Raising(std::function<void()> fn) {
+        button = new QPushButton(QStringLiteral("go"), this);
+        button->setObjectName(QStringLiteral("go"));
+        new QVBoxLayout(this);
+        layout()->addWidget(button);
+        platform::connect(button, &QPushButton::clicked, this, fn);
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_F9) throw Exception(QStringLiteral("from a key handler"));
+        Form::keyPressEvent(e);
+    }
+    QPushButton* button;
+};
+
+}  // namespace
+
+TEST_F(AppTest, ExceptionsFromHandlersGoToTheHandlerAndAbortIsSilent) {
+    Raising app([] { throw Exception(QStringLiteral("falhou")); });
+    app.show();
+    QTest::mouseClick(app.button, Qt::LeftButton);
+    Raising abort([] { platform::abort(); });
+    abort.show();
+    QTest::mouseClick(abort.button, Qt::LeftButton);
+    Raising std([] { throw std::runtime_error("std error"); });
+    std.show();
+    QTest::mouseClick(std.button, Qt::LeftButton);
+    QTest::keyClick(&std, Qt::Key_F9);  // virtual event handler of the form
+    EXPECT_EQ(handled, QStringList({"falhou", "std error", "from a key handler"}));
+}
+
+TEST_F(AppTest, ExceptionInsideAModalLoopDoesNotEndTheLoop) {
+    Raising form([] { throw Exception(QStringLiteral("dentro do modal")); });
+    answerNext([&](QWidget*) {
+        QTest::mouseClick(form.button, Qt::LeftButton);
+        form.done(mrOk);
+    });
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_EQ(handled, QStringList({"dentro do modal"}));
+}
+
+TEST_F(AppTest, MessageBoxIsRecordedAndAnswered) {
+    answerClick("No");
+    EXPECT_EQ(MessageBox("Confirma?", "Pergunta", MsgIcon::Question, QMessageBox::Yes | QMessageBox::No), mrNo);
+    answerClick("OK");
+    EXPECT_EQ(MessageBox("Feito", "Aviso", MsgIcon::Information), mrOk);
+    auto m = messages();
+    ASSERT_EQ(m.size(), 2u);
+    EXPECT_EQ(m[0].text, "Confirma?");
+    EXPECT_EQ(m[0].caption, "Pergunta");
+    EXPECT_EQ(m[0].icon, MsgIcon::Question);
+    EXPECT_EQ(m[1].icon, MsgIcon::Information);
+    EXPECT_TRUE(unanswered().isEmpty());
+}
+
+TEST_F(AppTest, NestedModalsAreAnsweredInOrderOfAppearance) {
+    Form outer;
+    outer.setObjectName("outer");
+    int inner = -1;
+    answerNext([&](QWidget* w) {
+        EXPECT_EQ(w, &outer);
+        inner = MessageBox("inner", "c", MsgIcon::None, QMessageBox::Ok | QMessageBox::Cancel);
+        outer.done(mrYes);
+    });
+    answerResult(mrCancel);
+    EXPECT_EQ(outer.ShowModal(), mrYes);
+    EXPECT_EQ(inner, mrCancel);
+}
+
+TEST_F(AppTest, UnansweredModalIsClosedInTestMode) {
+    Form f;
+    f.setObjectName("esquecido");
+    EXPECT_EQ(f.ShowModal(), mrCancel);
+    EXPECT_EQ(unanswered(), QStringList({"esquecido: "}));
+}
+
+TEST_F(AppTest, CreatedFormsAreOwnedUntilReleased) {
+    QPointer<Form> a = Application::instance().CreateForm<Form>();
+    QPointer<Form> b = Application::instance().CreateForm<Form>();
+    delete b.data();  // released by its creator
+    Application::instance().releaseForms();
+    EXPECT_TRUE(a.isNull());
+}
+
+TEST_F(AppTest, KeyPreviewSeesKeysFirstAndCanChangeThem) {
+    struct Upper : Form {
+        QLineEdit* edit = new QLineEdit(this);
+        void FormKeyPress(QChar& k) override {
+            if (k == QLatin1Char('x')) k = QChar();
+            else if (k.isLower()) k = k.toUpper();
+        }
+    } f;
+    f.KeyPreview = true;
+    f.show();
+    f.edit->setFocus();
+    QTest::keyClicks(f.edit, "abxc");
+    EXPECT_EQ(f.edit->text(), "ABC");
+}
+
+TEST_F(AppTest, IdleHookRunsWhenTheLoopWaits) {
+    int idle = 0;
+    int id = Application::instance().addIdleHandler([&] { ++idle; });
+    QEventLoop loop;
+    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    loop.exec();
+    Application::instance().removeHook(id);
+    EXPECT_GT(idle, 0);
+}
+
+TEST(Lang, DispatcherSwitchesRegisteredTextsAndFallsBack) {
+    QLabel label("Sair");
+    auto* lang = new siLang(&label);
+    lang->add(&label, "text", {"Sair", "Salir", "Exit"});
+    QString seen;
+    lang->add([&](int l) { seen = QString::number(l); });
+    LangDispatcher::instance().setActiveLanguage(3);
+    EXPECT_EQ(label.text(), "Exit");
+    EXPECT_EQ(seen, "3");
+    LangDispatcher::instance().setActiveLanguage(2);
+    EXPECT_EQ(label.text(), "Salir");
+    LangDispatcher::instance().setActiveLanguage(9);  // out of range: Portuguese
+    EXPECT_EQ(LangDispatcher::instance().ActiveLanguage(), 1);
+    EXPECT_EQ(label.text(), "Sair");
+    // a form created while English is active starts in English
+    LangDispatcher::instance().setActiveLanguage(3);
+    QLabel later("Sim");
+    (new siLang(&later))->add(&later, "text", {"Sim", "", "Yes"});
+    EXPECT_EQ(later.text(), "Yes");
+    LangDispatcher::instance().setActiveLanguage(2);
+    EXPECT_EQ(later.text(), "Sim");  // no Spanish text: Portuguese
+    LangDispatcher::instance().setActiveLanguage(1);
+}
+
+TEST(Sound, FileWhenPresentElseBeep) {
+    QTemporaryDir dir;
+    files::setWorkFolder(dir.path());
+    sound::clearHistory();
+    sound::playError();
+    QFile f(dir.filePath("erro.wav"));  // letter case of the file name does not matter
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    sound::playError();
+    sound::playOk();
+    EXPECT_EQ(sound::history(), QStringList({"beep", "erro.wav", "beep"}));
+    EXPECT_EQ(files::mapWindowsPath("C:\\Work\\Erro.wav"), dir.filePath("erro.wav"));
+    files::setWorkFolder(QString());
+}
+
+TEST(Localizer, SecondLanguageSectionIsUsedWhenActive) {
+    QTemporaryDir dir;
+    QFile f(dir.filePath("traducao.ini"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Languages]\n0=English\n1=Portuguese\n[1033]\ncxSFilterBoxCaption=Filter\n"
+            "[1046]\ncxSFilterBoxCaption=\"Filtro\"\ncxSDateToday=Hoje\n");
+    f.close();
+    Localizer& l = Localizer::instance();
+    l.reset();
+    EXPECT_EQ(l.text("cxSDateToday", "Today"), "Today");
+    ASSERT_TRUE(l.LoadFromFile(f.fileName()));
+    EXPECT_EQ(l.languages(), QStringList({"1033", "1046"}));
+    l.setLanguageIndex(1);
+    EXPECT_EQ(l.text("cxSDateToday", "Today"), "Today");  // still inactive
+    l.setActive(true);
+    EXPECT_EQ(l.text("cxSFilterBoxCaption", "x"), "Filtro");
+    EXPECT_EQ(l.text("cxSUnknown", "built-in"), "built-in");
+    l.reset();
+    EXPECT_FALSE(l.LoadFromFile(dir.filePath("missing.ini")));
+}
+
+TEST(Paths, SettingsComeFromTheEnvironmentOrTheWorkFolder) {
+    QTemporaryDir dir;
+    files::setWorkFolder(dir.path());
+    EXPECT_EQ(files::setting("Database/RolePassword", "DESOSSA_TEST_UNSET_VARIABLE"), "");
+    QFile f(dir.filePath("desossa.ini"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Database]\nRolePassword=FROMFILE\n");
+    f.close();
+    EXPECT_EQ(files::setting("Database/RolePassword", "DESOSSA_TEST_ROLE"), "FROMFILE");
+    qputenv("DESOSSA_TEST_ROLE", "FROMENV");
+    EXPECT_EQ(files::setting("Database/RolePassword", "DESOSSA_TEST_ROLE"), "FROMENV");
+    qunsetenv("DESOSSA_TEST_ROLE");
+    EXPECT_TRUE(files::tempFolder().endsWith("/QUILLFEN/"));
+    files::setWorkFolder(QString());
+}
+
+TEST(Secrets, RegisteredValuesAreScrubbed) {
+    secrets::add("s3cr3t");
+    EXPECT_EQ(secrets::scrub("login s3cr3t failed"), "login ******** failed");
+    secrets::clear();
+}
+
+TEST(Clock, ShiftAndFreeze) {
+    clock::reset();
+    const double real = clock::Now();
+    clock::shift(1.5);
+    EXPECT_NEAR(clock::Now() - real, 1.5, 0.01);
+    clock::freeze(45000.25);
+    EXPECT_DOUBLE_EQ(clock::Now(), 45000.25);
+    EXPECT_DOUBLE_EQ(clock::Date(), 45000);
+    clock::reset();
+    EXPECT_NEAR(clock::Now(), real, 0.01);
+}
+
+TEST(Widgets, CharCaseConvertsTypedText) {
+    QLineEdit upper, lower;
+    setCharCase(&upper, CharCase::Upper);
+    setCharCase(&lower, CharCase::Lower);
+    QTest::keyClicks(&upper, "abC");
+    QTest::keyClicks(&lower, "SeNHA");
+    EXPECT_EQ(upper.text(), "ABC");
+    EXPECT_EQ(lower.text(), "senha");
+}
