@@ -528,8 +528,9 @@ TEST_F(Rotinas, BalancaDeRede)
     EXPECT_FALSE(AbrePortaBalanca(&socket, p));  // the check says whether it stands
     EXPECT_TRUE(VerificaConexaoBalancaIP(&socket));
     EXPECT_TRUE(mensagens().empty());
-    if (!server.hasPendingConnections())
+    if (!server.hasPendingConnections()) {
         ASSERT_TRUE(server.waitForNewConnection(2000));
+    }
     QTcpSocket* peer = server.nextPendingConnection();
     peer->write("[12.50]");
     peer->flush();

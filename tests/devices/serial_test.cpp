@@ -322,8 +322,9 @@ TEST(TClientSocket, ConectaRecebeEFecha)
     s.Open();
     ASSERT_TRUE(conectou.wait(2000));
     EXPECT_TRUE(s.Active());
-    if (!server.hasPendingConnections())
+    if (!server.hasPendingConnections()) {
         ASSERT_TRUE(server.waitForNewConnection(2000));
+    }
     QTcpSocket* peer = server.nextPendingConnection();
     peer->write("[12.50]\r\n");
     peer->flush();
