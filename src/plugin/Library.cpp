@@ -12,6 +12,7 @@
 #include "plugin/DataModule.h"
 #include "production/PesagemDesossa.h"
 #include "ui/base/Erro.h"
+#include "ui/base/PesquisaGlobal.h"
 
 #include <QApplication>
 #include <cmath>
@@ -27,7 +28,10 @@ void Load() {
     if (loaded || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
     loaded = true;
     auto& app = platform::Application::instance();
-    // Search dialogs are created here, before the error dialog, once they exist.
+    F_PesquisaGlobal = app.CreateForm<TF_PesquisaGlobal>();
+    F_PesquisaGlobal2 = app.CreateForm<TF_PesquisaGlobal2>();
+    F_PesquisaGlobal5 = app.CreateForm<TF_PesquisaGlobal5>();
+    F_PesquisaGlobal5Report = app.CreateForm<TF_PesquisaGlobal5Report>();
     F_Erro = app.CreateForm<TF_Erro>();
     DataModule_Library = new TDataModule_Library();
     platform::ShortDateFormat = QStringLiteral("dd/mm/yyyy");
@@ -93,6 +97,13 @@ void LibExit() {
     if (!loaded) return;
     auto& app = platform::Application::instance();
     app.setOnException(nullptr);
+    for (QWidget* w : std::initializer_list<QWidget*>{F_PesquisaGlobal, F_PesquisaGlobal2, F_PesquisaGlobal5,
+                                                      F_PesquisaGlobal5Report})
+        delete w;
+    F_PesquisaGlobal = nullptr;
+    F_PesquisaGlobal2 = nullptr;
+    F_PesquisaGlobal5 = nullptr;
+    F_PesquisaGlobal5Report = nullptr;
     TF_Erro* erro = F_Erro;
     F_Erro = nullptr;
     delete erro;

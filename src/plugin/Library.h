@@ -1,8 +1,8 @@
 #pragma once
 // Bodies of the plug-in's entry points.
 //
-// Load step: creates the error dialog and the data module (the search dialogs join here when
-// they exist) and sets the short date format. Widgets need the host's QApplication: when the
+// Load step: creates the four search dialogs, the error dialog and the data module and sets the
+// short date format. Widgets need the host's QApplication: when the
 // library is loaded before the host created it, the load step is deferred to the first
 // DBSync / Ex_F_PesagemDesossa call.
 #include <QString>
