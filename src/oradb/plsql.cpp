@@ -49,7 +49,7 @@ int predefinedCode(const QString& name)
     return codes.value(name, -1);
 }
 
-class Interpreter : public LocalResolver {
+class Interpreter : public LocalResolver, public BindSource {
 public:
     Interpreter(SessionPrivate& d, Prepared& p, BindSource& binds) : d_(d), p_(p), binds_(binds) {}
 
@@ -111,9 +111,33 @@ public:
         return t;
     }
 
-    void runSql(const Translation& tr, ResultSet* rs)
+    void runSql(const Translation& tr, ResultSet* rs) { d_.run(tr, *this, rs); }
+
+    // BindSource for embedded statements: locals, loop records and the caller's binds.
+    // Slots: 0x40000000 | frame << 12 | var for locals, 0x20000000 | rec << 12 | col for records,
+    // otherwise the caller's own slot.
+    Variant get(const QString& name) override { return bindValue(name); }
+    void set(const QString& name, const Variant& v) override { binds_.set(name, v); }
+    quint64 key() override
     {
-        d_.run(tr, [&](const QString& n) { return bindValue(n); }, rs);
+        quint64 k = binds_.key();
+        return k == 0 ? 0 : k ^ 0x5bd1e995ULL;
+    }
+    int slot(const QString& name) override
+    {
+        if (name.startsWith(QLatin1String("ORA$L")) || name.startsWith(QLatin1String("ORA$R"))) {
+            int us = name.indexOf(QLatin1Char('_'));
+            int a = QStringView(name).mid(5, us - 5).toInt(), b = QStringView(name).mid(us + 1).toInt();
+            return (name[4] == QLatin1Char('L') ? 0x40000000 : 0x20000000) | (a << 12) | b;
+        }
+        int s = binds_.slot(name);
+        return s >= 0 && s < 0x20000000 ? s : -1;
+    }
+    Variant at(int slot) override
+    {
+        if (slot & 0x40000000) return frames_.at(size_t((slot >> 12) & 0xffff)).vars.at(size_t(slot & 0xfff)).value;
+        if (slot & 0x20000000) return records_.at(size_t((slot >> 12) & 0xffff)).vals.at(size_t(slot & 0xfff));
+        return binds_.at(slot);
     }
 
     // ---- expressions ----

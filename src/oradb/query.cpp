@@ -52,8 +52,14 @@ void Param::setValue(const Variant& v)
 
 Param* ParamList::FindParam(const QString& name)
 {
-    for (Param& p : items_)
-        if (p.Name == name) return &p;
+    if (!indexValid_) {
+        index_.clear();
+        for (size_t i = 0; i < items_.size(); ++i) index_.insert(items_[i].Name.toUpper(), int(i));
+        indexValid_ = true;
+    }
+    auto it = index_.constFind(name);
+    if (it == index_.constEnd()) it = index_.constFind(name.toUpper());
+    if (it != index_.constEnd() && it.value() < int(items_.size())) return &items_[size_t(it.value())];
     for (Param& p : items_)
         if (p.Name.compare(name, Qt::CaseInsensitive) == 0) return &p;
     return nullptr;
@@ -109,6 +115,18 @@ public:
     {
         Param* p = params.FindParam(name);
         return p ? code(p->dataType) : '?';
+    }
+    quint64 key() override { return params.key(); }
+    int slot(const QString& name) override
+    {
+        Param* p = params.FindParam(name);
+        return p ? int(p - params.items_data()) : -1;
+    }
+    Variant at(int slot) override
+    {
+        const Param& p = params.items_data()[slot];
+        if (p.dataType == DataType::Unknown) throw Error(0, QStringLiteral("No value for parameter '%1'").arg(p.Name));
+        return p.Value;
     }
     ParamList& params;
 };

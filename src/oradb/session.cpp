@@ -57,6 +57,8 @@ const char* kSystemTables =
 
 SessionPrivate::~SessionPrivate()
 {
+    for (sqlite3_stmt* st : controls)
+        if (st) sqlite3_finalize(st);
     for (auto& e : engine)
         if (e->st) sqlite3_finalize(e->st);
     engine.clear();
@@ -129,6 +131,22 @@ void SessionPrivate::exec(const char* sql)
 }
 void SessionPrivate::exec(const QString& sql) { exec(sql.toUtf8().constData()); }
 
+void SessionPrivate::control(const QString& sql)
+{
+    sqlite3_stmt*& st = controls[sql];
+    if (!st) {
+        QByteArray u = sql.toUtf8();
+        int rc = sqlite3_prepare_v3(db, u.constData(), u.size(), SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+        if (rc != SQLITE_OK) {
+            st = nullptr;
+            fail(rc, sql);
+        }
+    }
+    int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) fail(rc, sql);
+}
+
 std::shared_ptr<EngineStmt> SessionPrivate::statement(const QString& sql, const QStringList& binds)
 {
     auto it = engine.find(sql);
@@ -165,9 +183,9 @@ void bindVariant(sqlite3_stmt* st, int idx, const Variant& v)
     }
     case Variant::Date: sqlite3_bind_double(st, idx, v.toDouble()); break;
     case Variant::Text: {
-        QByteArray b = v.toString().toUtf8();
-        if (b.isEmpty()) sqlite3_bind_null(st, idx);  // the empty string is NULL
-        else sqlite3_bind_text(st, idx, b.constData(), b.size(), SQLITE_TRANSIENT);
+        const QString s = v.toString();
+        if (s.isEmpty()) sqlite3_bind_null(st, idx);  // the empty string is NULL
+        else sqlite3_bind_text16(st, idx, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
         break;
     }
     case Variant::Blob: {
@@ -209,7 +227,7 @@ char declType(sqlite3_stmt* st, int i)
 }
 }  // namespace
 
-void SessionPrivate::run(const sql::Translation& tr, const std::function<Variant(const QString&)>& bind, ResultSet* rs)
+void SessionPrivate::run(const sql::Translation& tr, BindSource& binds, ResultSet* rs)
 {
     std::shared_ptr<EngineStmt> e = std::static_pointer_cast<EngineStmt>(tr.engineCache);
     if (!e || !e->st || e->busy) {
@@ -232,9 +250,17 @@ void SessionPrivate::run(const sql::Translation& tr, const std::function<Variant
             }
         }
     } busy(*e, e->privateCopy);
+    const quint64 key = binds.key();
+    if (key != 0 && tr.slotsKey != key) {
+        tr.bindSlots.clear();
+        for (const QString& b : tr.binds) tr.bindSlots.push_back(binds.slot(b));
+        tr.slotsKey = key;
+    }
     for (int i = 0; i < tr.binds.size(); ++i) {
         int idx = e->bindIndex[size_t(i)];
-        if (idx > 0) bindVariant(st, idx, bind(tr.binds[i]));
+        if (idx <= 0) continue;
+        int slot = key != 0 ? tr.bindSlots[size_t(i)] : -1;
+        bindVariant(st, idx, slot >= 0 ? binds.at(slot) : binds.get(tr.binds[i]));
     }
     const int ncol = sqlite3_column_count(st);
     std::vector<char> types(size_t(ncol), '?');
@@ -359,8 +385,14 @@ qint64 SessionPrivate::nextval(const QString& seq)
     tr.binds << QStringLiteral("N");
     tr.isQuery = true;
     tr.columns.push_back({QStringLiteral("VALUE"), 'N'});
+    struct One : BindSource {
+        Variant v;
+        Variant get(const QString&) override { return v; }
+        void set(const QString&, const Variant&) override {}
+    } one;
+    one.v = Variant(seq);
     ResultSet rs;
-    run(tr, [&](const QString&) { return Variant(seq); }, &rs);
+    run(tr, one, &rs);
     if (rs.rows.empty()) throw Error::ora(2289, QStringLiteral("sequence does not exist"), seq);
     qint64 v = rs.rows[0][0].toInt();
     currval.insert(seq, v);
@@ -370,7 +402,15 @@ qint64 SessionPrivate::nextval(const QString& seq)
 double SessionPrivate::now() const
 {
     if (frozenClock) return *frozenClock;
-    return toDays(QDateTime::currentDateTime()) + clockShift;
+    // the local offset is looked up once a minute: asking the time zone each call costs a file stat
+    const qint64 utc = QDateTime::currentMSecsSinceEpoch();
+    if (utc - offsetCheckedAt > 60000 || utc < offsetCheckedAt) {
+        offsetCheckedAt = utc;
+        localOffsetMs = qint64(QDateTime::currentDateTime().offsetFromUtc()) * 1000;
+    }
+    const qint64 local = utc + localOffsetMs;
+    // 25569 = 1970-01-01 as a day number
+    return 25569.0 + double(local) / 86400000.0 + clockShift;
 }
 
 Variant SessionPrivate::pkgVar(const QString& name)
@@ -433,16 +473,23 @@ void SessionPrivate::atomically(bool savepoint, const std::function<void(const Q
         return;
     }
     const bool own = depth <= 1 && !explicitTxn && sqlite3_get_autocommit(db);
-    if (own) exec("BEGIN IMMEDIATE");
+    if (own) control("BEGIN IMMEDIATE");
     QString sp;
     if (savepoint) {
-        sp = QStringLiteral("ORA_SP%1").arg(++savepoints);
-        exec(QStringLiteral("SAVEPOINT ") + sp);
+        static const QString names[] = {"ORA_SP0", "ORA_SP1", "ORA_SP2", "ORA_SP3", "ORA_SP4", "ORA_SP5", "ORA_SP6", "ORA_SP7"};
+        ++savepoints;  // nesting level: names repeat
+        sp = savepoints < 8 ? names[savepoints] : QStringLiteral("ORA_SP%1").arg(savepoints);
+        control(QStringLiteral("SAVEPOINT ") + sp);
     }
+    struct Level {
+        int& n;
+        bool on;
+        ~Level() { if (on) --n; }
+    } level{savepoints, savepoint};
     try {
         body(sp);
-        if (savepoint) exec(QStringLiteral("RELEASE ") + sp);
-        if (own && !sqlite3_get_autocommit(db)) exec("COMMIT");
+        if (savepoint) control(QStringLiteral("RELEASE ") + sp);
+        if (own && !sqlite3_get_autocommit(db)) control("COMMIT");
     } catch (...) {
         std::optional<Error> keep = pendingError;
         pendingError.reset();
@@ -460,16 +507,16 @@ void SessionPrivate::atomically(bool savepoint, const std::function<void(const Q
 void SessionPrivate::commitInside(const QString& sp)
 {
     // COMMIT inside a block ends the whole transaction; the rest of the block runs in a new one
-    if (!sqlite3_get_autocommit(db)) exec("COMMIT");
-    exec("BEGIN IMMEDIATE");
-    if (!sp.isEmpty()) exec(QStringLiteral("SAVEPOINT ") + sp);
+    if (!sqlite3_get_autocommit(db)) control("COMMIT");
+    control("BEGIN IMMEDIATE");
+    if (!sp.isEmpty()) control(QStringLiteral("SAVEPOINT ") + sp);
 }
 
 void SessionPrivate::rollbackInside(const QString& sp)
 {
-    if (!sqlite3_get_autocommit(db)) exec("ROLLBACK");
-    exec("BEGIN IMMEDIATE");
-    if (!sp.isEmpty()) exec(QStringLiteral("SAVEPOINT ") + sp);
+    if (!sqlite3_get_autocommit(db)) control("ROLLBACK");
+    control("BEGIN IMMEDIATE");
+    if (!sp.isEmpty()) control(QStringLiteral("SAVEPOINT ") + sp);
 }
 
 void SessionPrivate::executePrepared(Prepared& p, BindSource& binds, ResultSet* rs)
@@ -479,14 +526,13 @@ void SessionPrivate::executePrepared(Prepared& p, BindSource& binds, ResultSet* 
         explicit Depth(int& d) : d(d) { ++d; }
         ~Depth() { --d; }
     } depthGuard(depth);
-    auto bindFn = [&](const QString& n) { return binds.get(n); };
     switch (p.kind) {
     case Prepared::Query:
-        if (p.tr.writes) atomically(false, [&](const QString&) { run(p.tr, bindFn, rs); });
-        else run(p.tr, bindFn, rs);
+        if (p.tr.writes) atomically(false, [&](const QString&) { run(p.tr, binds, rs); });
+        else run(p.tr, binds, rs);
         break;
     case Prepared::Dml:
-        atomically(false, [&](const QString&) { run(p.tr, bindFn, rs); });
+        atomically(false, [&](const QString&) { run(p.tr, binds, rs); });
         break;
     case Prepared::Block: {
         BindSource* old = currentBinds;
@@ -503,12 +549,12 @@ void SessionPrivate::executePrepared(Prepared& p, BindSource& binds, ResultSet* 
     }
     case Prepared::SetRole: q->setRole(p.stmt->role, p.stmt->password); break;
     case Prepared::Commit:
-        if (!sqlite3_get_autocommit(db)) exec("COMMIT");
-        if (explicitTxn) exec("BEGIN IMMEDIATE");
+        if (!sqlite3_get_autocommit(db)) control("COMMIT");
+        if (explicitTxn) control("BEGIN IMMEDIATE");
         break;
     case Prepared::Rollback:
-        if (!sqlite3_get_autocommit(db)) exec("ROLLBACK");
-        if (explicitTxn) exec("BEGIN IMMEDIATE");
+        if (!sqlite3_get_autocommit(db)) control("ROLLBACK");
+        if (explicitTxn) control("BEGIN IMMEDIATE");
         break;
     }
 }
@@ -613,8 +659,8 @@ void Session::startTransaction()
 {
     std::lock_guard lock(d_->mu);
     if (d_->explicitTxn) throw Error(0, QStringLiteral("A transaction is already active"));
-    if (!sqlite3_get_autocommit(d_->db)) d_->exec("COMMIT");
-    d_->exec("BEGIN IMMEDIATE");
+    if (!sqlite3_get_autocommit(d_->db)) d_->control("COMMIT");
+    d_->control("BEGIN IMMEDIATE");
     d_->explicitTxn = true;
 }
 
@@ -622,14 +668,14 @@ void Session::commit()
 {
     std::lock_guard lock(d_->mu);
     d_->explicitTxn = false;
-    if (!sqlite3_get_autocommit(d_->db)) d_->exec("COMMIT");
+    if (!sqlite3_get_autocommit(d_->db)) d_->control("COMMIT");
 }
 
 void Session::rollback()
 {
     std::lock_guard lock(d_->mu);
     d_->explicitTxn = false;
-    if (!sqlite3_get_autocommit(d_->db)) d_->exec("ROLLBACK");
+    if (!sqlite3_get_autocommit(d_->db)) d_->control("ROLLBACK");
 }
 
 bool Session::inTransaction() const

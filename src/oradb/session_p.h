@@ -26,6 +26,11 @@ public:
     // a date bind makes "+ 1" date arithmetic and a number bind compares text columns as numbers.
     virtual QString signature() { return QString(); }
     virtual char type(const QString& name) { (void)name; return '?'; }
+    // Positional access, so a statement run in a loop finds its binds without name lookups.
+    // key() changes whenever the positions may have changed (0 = no positional access).
+    virtual quint64 key() { return 0; }
+    virtual int slot(const QString& name) { (void)name; return -1; }
+    virtual Variant at(int slot) { (void)slot; return Variant(); }
 };
 
 struct ResultSet {
@@ -98,9 +103,13 @@ public:
     // engine helpers
     void exec(const char* sql);
     void exec(const QString& sql);
+    void control(const QString& sql);  // transaction control, prepared once
+    QHash<QString, sqlite3_stmt*> controls;
+    mutable qint64 offsetCheckedAt = -1;
+    mutable qint64 localOffsetMs = 0;
     [[noreturn]] void fail(int rc, const QString& sql);
     std::shared_ptr<EngineStmt> statement(const QString& sql, const QStringList& binds);
-    void run(const sql::Translation& tr, const std::function<Variant(const QString&)>& bind, ResultSet* rs);
+    void run(const sql::Translation& tr, BindSource& binds, ResultSet* rs);
 
     // Oracle texts
     std::shared_ptr<Prepared> prepare(const QString& oracleSql, BindSource* binds = nullptr);

@@ -46,6 +46,8 @@ struct Translation {
     bool writes = false;           // needs the write lock
     bool volatile_ = false;        // calls the clock, sequences or server routines
     mutable std::shared_ptr<void> engineCache;  // the prepared engine statement, once run
+    mutable std::vector<int> bindSlots;            // bind positions in the last bind source
+    mutable quint64 slotsKey = 0;
 };
 
 Translation translate(const QString& src, const Statement& st, Catalog& cat, LocalResolver* locals = nullptr);

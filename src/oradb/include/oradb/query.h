@@ -5,6 +5,7 @@
 #include "oradb/error.h"
 #include "oradb/variant.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -70,10 +71,16 @@ public:
     Param& ParamByName(const QString& name);  // raises "Parameter 'X' not found"
     Param* FindParam(const QString& name);
     const std::vector<Param>& items() const { return items_; }
-    std::vector<Param>& items() { return items_; }
+    std::vector<Param>& items() { indexValid_ = false; ++version_; return items_; }
+    // Identity of the current list layout (changes when parameters are added or removed).
+    quint64 key() const { return (quint64(reinterpret_cast<quintptr>(this)) << 16) ^ version_; }
+    const Param* items_data() const { return items_.data(); }
 
 private:
     std::vector<Param> items_;
+    QHash<QString, int> index_;  // upper-case name -> position
+    bool indexValid_ = false;
+    quint64 version_ = 1;
 };
 
 class Field {
