@@ -152,7 +152,7 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     resize(800, 450);
     B_Imprime = addToolButton(QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"), QString(),
                               QStyle::SP_DialogSaveButton);
-    B_Imprime->setEnabled(false);  // printing comes with the report engine
+    platform::connect(B_Imprime, &QToolButton::clicked, this, [this] { B_ImprimeClick(); });
 
     Q_Inconsistencia.setObjectName(QStringLiteral("Q_Inconsistencia"));
     Q_Inconsistencia.setDatabaseName(db::kDataBase);
@@ -184,6 +184,7 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     sEmpresaContabil = db::NomeEmpresa(db::EmpresaAtual());
     const QString hoje = platform::DateToStr(db::DataHoraServidor());
     sPeriodoContabil = hoje + QStringLiteral(" a ") + hoje;
+    MontaRelatorio();
 }
 
 void TF_ProcessarContabilizacaoInconsistencia::AtualizaRodape() {

@@ -2,6 +2,7 @@
 // The error dialog, the library-wide handler of every exception no screen catches, and the
 // list of accounting inconsistencies shown instead of it for errors of the online accounting.
 #include "oradb/query.h"
+#include "platform/report/Report.h"
 #include "platform/ui/Form.h"
 #include "ui/base/BaseForms.h"
 
@@ -51,9 +52,12 @@ public:
     QToolButton* B_Imprime;
     QString sEmpresaContabil;
     QString sPeriodoContabil;
+    report::Report Relatorio;  // the printed list (RelatorioInconsistencia.cpp)
 
     void AtualizaRodape();
+    void B_ImprimeClick();
 
 private:
+    void MontaRelatorio();
     QueryModel* model_;
 };
