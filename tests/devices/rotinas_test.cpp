@@ -122,7 +122,7 @@ TEST_F(Rotinas, ItemSobrepoeEstacaoEModeloDaONome)
     item(11, 10,
          {"ID_BALANCA = 7", "PADRAO = 1", "PORTA = 'com3'", "BITS_SEGUNDOS = 115200", "COMUNICACAO = 'S'",
           "COMANDO_LEITURA_BALANCA = 5", "PROTOCOLO_CAPTURA_PESO = 1", "DETECTAR_PORTA_SERIAL = 1",
-          "TAMANHO_BUFFER = 30", "TAMANHO_SEQ_PESAGEM = 9"});
+          "TAMANHO_BUFFER = 30", "TAMANHO_SEQ_PESAGEM = 9", "IP = '10.0.0.9'", "IP_PORTA = 40001"});
 
     const auto r = CarregaParametrosPeriferico(1, kEstacao);
     ASSERT_TRUE(r.Parametrizado);
@@ -167,6 +167,8 @@ TEST_F(Rotinas, ItemSobrepoeEstacaoEModeloDaONome)
     EXPECT_EQ(r.protocoloBalancaPrix, 1);
     EXPECT_EQ(r.protocoloCapturaPeso, 1);
     EXPECT_EQ(r.balancaComunicacao, "S");
+    EXPECT_EQ(r.balancaIP, "10.0.0.9");
+    EXPECT_EQ(quint16(r.balancaIpPorta), 40001);  // 16 bits: read back unsigned when connecting
     EXPECT_EQ(r.detectar_porta_serial, 1);
     EXPECT_EQ(r.id_parametro_balanca_item.toInt(), 11);
     EXPECT_EQ(r.id_parametro_balanca.toInt(), 10);
