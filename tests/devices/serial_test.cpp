@@ -171,8 +171,9 @@ TEST(TComPortPty, LimparBufferDescartaEntrada)
     port.setPort(pty.path);
     port.Open();
     pty.write("antigo");
-    QTest::qWait(20);
+    QTRY_VERIFY_WITH_TIMEOUT(port.InputCount() >= 6, 2000);
     port.ClearBuffer(true, true);
+    EXPECT_EQ(port.InputCount(), 0);
     pty.write("novo");
     QString lido;
     for (int i = 0; i < 200 && lido.size() < 4; ++i) {
