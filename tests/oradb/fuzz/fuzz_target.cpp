@@ -27,6 +27,12 @@ oradb::Session& session()
         oradbtest::registerTestPackage();
         g_session = oradbtest::fixtureSession();
         sqlite3_progress_handler(g_session->handle(), 1000, progress, nullptr);
+        // Close before the library's own statics go away at exit.
+        static bool registered = false;
+        if (!registered) {
+            registered = true;
+            std::atexit([] { g_session.reset(); });
+        }
     }
     return *g_session;
 }
