@@ -88,13 +88,20 @@ TEST(Packages, ClausulaInTakesTextConvertedByTheSessionFormats)
     auto s = memoryErp();
     s->execute("BEGIN VORKA.SET_NLS_PARAMETERS; END;");
     EXPECT_EQ(s->nlsDateFormat(), "DD/MM/YYYY HH24:MI:SS");
-    for (const char* numero : {"10", "2.5"})
-        s->execute("INSERT INTO VORKA.CLAUSULA_IN ( CHAVE , \nNUMERO ) \nVALUES ( :CHAVE , :DADOS )",
-                   {{"CHAVE", 99}, {"DADOS", numero}});
-    s->execute("INSERT INTO VORKA.CLAUSULA_IN ( CHAVE , \nDATA )\nVALUES ( :CHAVE , :DADOS )",
-               {{"CHAVE", 98}, {"DADOS", "25/12/2024"}});
-    s->execute("INSERT INTO VORKA.CLAUSULA_IN ( CHAVE , \nDATA )\nVALUES ( :CHAVE , :DADOS )",
-               {{"CHAVE", 98}, {"DADOS", "26/12/2024 13:30:00"}});
+    // as the plug-in inserts: key as an integer, the value as text converted by the server
+    auto insere = [&](int chave, const char* coluna, const QString& dados) {
+        oradb::Query q(s.get());
+        q.SQL.Add("INSERT INTO VORKA.CLAUSULA_IN ( CHAVE , ");
+        q.SQL.Add(coluna);
+        q.SQL.Add("VALUES ( :CHAVE , :DADOS )");
+        q.ParamByName("CHAVE").setAsInteger(chave);
+        q.ParamByName("DADOS").setAsString(dados);
+        q.ExecSQL();
+    };
+    insere(99, "NUMERO ) ", "10");
+    insere(99, "NUMERO ) ", "2.5");
+    insere(98, "DATA )", "25/12/2024");
+    insere(98, "DATA )", "26/12/2024 13:30:00");
     EXPECT_DOUBLE_EQ(s->scalar("SELECT SUM(NUMERO) FROM VORKA.CLAUSULA_IN WHERE CHAVE = 99").toDouble(), 12.5);
     EXPECT_EQ(s->scalar("SELECT COUNT(*) FROM DUAL WHERE 2.5 IN (SELECT NUMERO FROM VORKA.CLAUSULA_IN WHERE CHAVE = 99)").toInt(), 1);
     const Variant menor = s->scalar("SELECT MIN(DATA) FROM VORKA.CLAUSULA_IN WHERE CHAVE = 98");
