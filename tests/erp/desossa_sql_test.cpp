@@ -89,13 +89,13 @@ TEST_F(DesossaSql, BindsNullsNumbersAndDates)
 {
     const Result r = sql("SELECT :NOME NOME, :valor + 1 MAIS_UM, NULL VAZIO, 2.5 MEIO, 1/4 QUARTO, -3 NEG,\n"
                       "       TO_DATE('25/12/2024 13:05:09', 'DD/MM/YYYY HH24:MI:SS') QUANDO,\n"
-                      "       TO_DATE('01/02/2025', 'DD/MM/YYYY') DIA\n"
+                      "       TO_DATE('01/02/2025', 'DD/MM/YYYY') DIA, 'a' || CHR(9) || 'b' || CHR(10) || 'c\\' TAB\n"
                       "  FROM DUAL;\n",
                       {"--bind", "nome=caixa 1", "--bind", ":VALOR=41"});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out,
-              "NOME\tMAIS_UM\tVAZIO\tMEIO\tQUARTO\tNEG\tQUANDO\tDIA\n"
-              "caixa 1\t42\t\t2.5\t0.25\t-3\t25/12/2024 13:05:09\t01/02/2025 00:00:00\n");
+              "NOME\tMAIS_UM\tVAZIO\tMEIO\tQUARTO\tNEG\tQUANDO\tDIA\tTAB\n"
+              "caixa 1\t42\t\t2.5\t0.25\t-3\t25/12/2024 13:05:09\t01/02/2025 00:00:00\ta\\tb\\nc\\\\\n");
 }
 
 TEST_F(DesossaSql, ErrorsGoToStderrAndTheRunContinues)
