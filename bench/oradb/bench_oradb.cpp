@@ -2,17 +2,20 @@
 //  recording  - a production-recording block (SELECT INTO, IF, INSERT of ~30 binds with a
 //               NEXTVAL key, UPDATE) run through oradb, vs the same statements prepared by hand
 //               on the SQLite C API; one transaction per piece on both sides;
+//  insert     - the INSERT of that block alone (statement path without the interpreter);
 //  list       - a four-table join with binds (one outer join), all rows read, both sides.
 // Each pair runs in memory and on a file (WAL, synchronous=FULL) with identical settings.
-// After the run the program prints oradb/raw for each pair (target: <= 1.3x).
+// After the run the program prints oradb/raw for each pair (target: <= 1.3x); use
+// --benchmark_repetitions=3 on a busy machine.
 #include "oradb/oradb.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <QDateTime>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -134,10 +137,12 @@ Piece piece(long i, double now)
     return p;
 }
 
+// Wall clock as a day number (UTC; cheap, so that it weighs little on either side).
 double nowDays()
 {
-    const QDateTime t = QDateTime::currentDateTime();
-    return double(QDate(1899, 12, 30).daysTo(t.date())) + t.time().msecsSinceStartOfDay() / 86400000.0;
+    using namespace std::chrono;
+    const double ms = double(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+    return 25569.0 + ms / 86400000.0;
 }
 
 // Where the database lives for one benchmark run.
@@ -171,6 +176,38 @@ void setNull(oradb::Param& p)
     p.Value = oradb::Variant();
 }
 
+// Every parameter is given each time, as the station does.
+void setPieceParams(oradb::Query& q, const Piece& p)
+{
+    q.ParamByName("ID_LOTE_ENTRADA").setAsFloat(p.idLote);
+    setNull(q.ParamByName("TARA_GANCHEIRA"));
+    q.ParamByName("NUMERO").setAsFloat(p.numero);
+    q.ParamByName("PESO").setAsFloat(p.peso);
+    q.ParamByName("ID_ORDEM_PRODUCAO").setAsFloat(p.idOrdem);
+    setNull(q.ParamByName("ID_QUALIDADE_CARCACA"));
+    setNull(q.ParamByName("ID_TIPIFICACAO_GADO"));
+    setNull(q.ParamByName("ID_ESPECIE_GADO"));
+    q.ParamByName("USUARIO").setAsString("VORKA");
+    q.ParamByName("SEQUENCIAL_PRODUTO").setAsFloat(p.seqProduto);
+    setNull(q.ParamByName("ID_PARAMETRO_LOTE"));
+    q.ParamByName("DATA_MOVIMENTO").setAsDateTime(p.dataMovimento);
+    setNull(q.ParamByName("ID_LOCAL_PRODUCAO"));
+    q.ParamByName("FORMA_ENTRADA").setAsString("A");
+    setNull(q.ParamByName("ID_ENDERECO_ALMOXARIFADO"));
+    setNull(q.ParamByName("ID_REGISTRO_ABATE"));
+    q.ParamByName("ETIQUETA_RASTREABILIDADE").setAsString(p.etiqueta);
+    setNull(q.ParamByName("BANDA"));
+    q.ParamByName("TARA_CARRETILHA").setAsFloat(p.taraCarretilha);
+    q.ParamByName("TARA_GANCHEIRA_PRODUTO").setAsFloat(0);
+    q.ParamByName("TARA_CARRETILHA_PRODUTO").setAsFloat(0);
+    q.ParamByName("NOME_TERMINAL").setAsString("BALANCA01");
+    setNull(q.ParamByName("ID_RECIPIENTE_INDUSTRIAL"));
+    setNull(q.ParamByName("PESO_RECIPIENTE"));
+    q.ParamByName("QTDE_VARA").setAsFloat(p.qtdeVara);
+    q.ParamByName("TARA_TOTAL_VARA").setAsFloat(p.taraTotalVara);
+    q.ParamByName("TARA_BALANCIM").setAsFloat(p.taraBalancim);
+}
+
 void recordingOradb(benchmark::State& state, bool onFile)
 {
     Place place(onFile);
@@ -181,35 +218,8 @@ void recordingOradb(benchmark::State& state, bool onFile)
     for (auto _ : state) {
         const Piece p = piece(i++, nowDays());
         s->startTransaction();
-        // Every parameter is given each time, as the station does.
-        q.ParamByName("ID_LOTE_ENTRADA").setAsFloat(p.idLote);
         q.ParamByName("ATUALIZA_TARA_GANCHEIRA").setAsFloat(0);
-        setNull(q.ParamByName("TARA_GANCHEIRA"));
-        q.ParamByName("NUMERO").setAsFloat(p.numero);
-        q.ParamByName("PESO").setAsFloat(p.peso);
-        q.ParamByName("ID_ORDEM_PRODUCAO").setAsFloat(p.idOrdem);
-        setNull(q.ParamByName("ID_QUALIDADE_CARCACA"));
-        setNull(q.ParamByName("ID_TIPIFICACAO_GADO"));
-        setNull(q.ParamByName("ID_ESPECIE_GADO"));
-        q.ParamByName("USUARIO").setAsString("VORKA");
-        q.ParamByName("SEQUENCIAL_PRODUTO").setAsFloat(p.seqProduto);
-        setNull(q.ParamByName("ID_PARAMETRO_LOTE"));
-        q.ParamByName("DATA_MOVIMENTO").setAsDateTime(p.dataMovimento);
-        setNull(q.ParamByName("ID_LOCAL_PRODUCAO"));
-        q.ParamByName("FORMA_ENTRADA").setAsString("A");
-        setNull(q.ParamByName("ID_ENDERECO_ALMOXARIFADO"));
-        setNull(q.ParamByName("ID_REGISTRO_ABATE"));
-        q.ParamByName("ETIQUETA_RASTREABILIDADE").setAsString(p.etiqueta);
-        setNull(q.ParamByName("BANDA"));
-        q.ParamByName("TARA_CARRETILHA").setAsFloat(p.taraCarretilha);
-        q.ParamByName("TARA_GANCHEIRA_PRODUTO").setAsFloat(0);
-        q.ParamByName("TARA_CARRETILHA_PRODUTO").setAsFloat(0);
-        q.ParamByName("NOME_TERMINAL").setAsString("BALANCA01");
-        setNull(q.ParamByName("ID_RECIPIENTE_INDUSTRIAL"));
-        setNull(q.ParamByName("PESO_RECIPIENTE"));
-        q.ParamByName("QTDE_VARA").setAsFloat(p.qtdeVara);
-        q.ParamByName("TARA_TOTAL_VARA").setAsFloat(p.taraTotalVara);
-        q.ParamByName("TARA_BALANCIM").setAsFloat(p.taraBalancim);
+        setPieceParams(q, p);
         q.ExecSQL();
         s->commit();
     }
@@ -289,51 +299,41 @@ void bindOptional(sqlite3_stmt* st, int i, double v, bool isNull)
         sqlite3_bind_double(st, i, v);
 }
 
-void recordingRaw(benchmark::State& state, bool onFile)
-{
-    Place place(onFile);
-    RawDb raw(place);
-    sqlite3_stmt* begin = raw.prepare("BEGIN IMMEDIATE");
-    sqlite3_stmt* commit = raw.prepare("COMMIT");
-    sqlite3_stmt* sel = raw.prepare("SELECT IFNULL(TARA_TOTAL, 0), SEQUENCIAL_PRODUTO FROM \"VORKA_PCP.LOTE_ENTRADA\" WHERE ID_LOTE_ENTRADA = ?1");
-    sqlite3_stmt* tara = raw.prepare("UPDATE \"VORKA_PCP.LOTE_ENTRADA\" SET TARA_TOTAL = IFNULL(?1, 0) WHERE ID_LOTE_ENTRADA = ?2");
-    sqlite3_stmt* seq = raw.prepare("UPDATE \"BENCH$SEQUENCES\" SET VALUE = VALUE + INCREMENT WHERE NAME = 'VORKA_PEC.SQ_PESAGEM_DESOSSA' RETURNING VALUE");
-    sqlite3_stmt* ins = raw.prepare(
-        "INSERT INTO \"VORKA_PEC.PESAGEM_DESOSSA\" (NUMERO, PESO, ID_PESAGEM_DESOSSA, ID_ORDEM_PRODUCAO, ID_QUALIDADE_CARCACA, "
-        "ID_TIPIFICACAO_GADO, ID_ESPECIE_GADO, USUARIO, SEQUENCIAL_PRODUTO, ID_PARAMETRO_LOTE, DATA_MOVIMENTO, ID_LOCAL_PRODUCAO, "
-        "FORMA_ENTRADA, ID_LOTE_ENTRADA, ID_ENDERECO_ALMOXARIFADO, ID_REGISTRO_ABATE, ETIQUETA_RASTREABILIDADE, BANDA, "
-        "TARA_GANCHEIRA, TARA_CARRETILHA, TARA_GANCHEIRA_PRODUTO, TARA_CARRETILHA_PRODUTO, NOME_TERMINAL, "
-        "ID_RECIPIENTE_INDUSTRIAL, PESO_RECIPIENTE, QTDE_VARA, TARA_TOTAL_VARA, TARA_BALANCIM) VALUES "
-        "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, IFNULL(?13, 'B'), ?14, ?15, ?16, ?17, ?18, IFNULL(?19, 0), "
-        "IFNULL(?20, 0), IFNULL(?21, 0), IFNULL(?22, 0), ?23, ?24, ?25, ?26, ?27, ?28)");
-    sqlite3_stmt* cancel = raw.prepare(
-        "UPDATE \"VORKA_PCP.LOTE_ENTRADA\" SET DATA_CANCELAMENTO = ?1, USUARIO_CANCELAMENTO = ?2, CANCELADO = 1 WHERE ID_LOTE_ENTRADA = ?3");
-    long i = 0;
-    for (auto _ : state) {
-        const double now = nowDays();
-        const Piece p = piece(i++, now);
-        const QByteArray etiqueta = p.etiqueta.toUtf8();
-        raw.stepDone(begin);
-
-        sqlite3_bind_double(sel, 1, p.idLote);
-        if (sqlite3_step(sel) != SQLITE_ROW) std::abort();  // no row would be ORA-01403
-        benchmark::DoNotOptimize(sqlite3_column_double(sel, 0));
-        benchmark::DoNotOptimize(sqlite3_column_int64(sel, 1));
-        if (sqlite3_step(sel) != SQLITE_DONE) std::abort();  // a second row would be ORA-01422
-        sqlite3_reset(sel);
-
-        const double atualizaTara = 0;
-        if (atualizaTara == 1) {
-            sqlite3_bind_null(tara, 1);
-            sqlite3_bind_double(tara, 2, p.idLote);
-            raw.stepDone(tara);
-        }
-
+// The hand-written statements of the recording, prepared once.
+struct RawRecording {
+    RawDb& raw;
+    sqlite3_stmt *begin, *commit, *sel, *tara, *seq, *ins, *cancel;
+    explicit RawRecording(RawDb& r) : raw(r)
+    {
+        begin = raw.prepare("BEGIN IMMEDIATE");
+        commit = raw.prepare("COMMIT");
+        sel = raw.prepare("SELECT IFNULL(TARA_TOTAL, 0), SEQUENCIAL_PRODUTO FROM \"VORKA_PCP.LOTE_ENTRADA\" WHERE ID_LOTE_ENTRADA = ?1");
+        tara = raw.prepare("UPDATE \"VORKA_PCP.LOTE_ENTRADA\" SET TARA_TOTAL = IFNULL(?1, 0) WHERE ID_LOTE_ENTRADA = ?2");
+        seq = raw.prepare("UPDATE \"BENCH$SEQUENCES\" SET VALUE = VALUE + INCREMENT WHERE NAME = 'VORKA_PEC.SQ_PESAGEM_DESOSSA' RETURNING VALUE");
+        ins = raw.prepare(
+            "INSERT INTO \"VORKA_PEC.PESAGEM_DESOSSA\" (NUMERO, PESO, ID_PESAGEM_DESOSSA, ID_ORDEM_PRODUCAO, ID_QUALIDADE_CARCACA, "
+            "ID_TIPIFICACAO_GADO, ID_ESPECIE_GADO, USUARIO, SEQUENCIAL_PRODUTO, ID_PARAMETRO_LOTE, DATA_MOVIMENTO, ID_LOCAL_PRODUCAO, "
+            "FORMA_ENTRADA, ID_LOTE_ENTRADA, ID_ENDERECO_ALMOXARIFADO, ID_REGISTRO_ABATE, ETIQUETA_RASTREABILIDADE, BANDA, "
+            "TARA_GANCHEIRA, TARA_CARRETILHA, TARA_GANCHEIRA_PRODUTO, TARA_CARRETILHA_PRODUTO, NOME_TERMINAL, "
+            "ID_RECIPIENTE_INDUSTRIAL, PESO_RECIPIENTE, QTDE_VARA, TARA_TOTAL_VARA, TARA_BALANCIM) VALUES "
+            "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, IFNULL(?13, 'B'), ?14, ?15, ?16, ?17, ?18, IFNULL(?19, 0), "
+            "IFNULL(?20, 0), IFNULL(?21, 0), IFNULL(?22, 0), ?23, ?24, ?25, ?26, ?27, ?28)");
+        cancel = raw.prepare(
+            "UPDATE \"VORKA_PCP.LOTE_ENTRADA\" SET DATA_CANCELAMENTO = ?1, USUARIO_CANCELAMENTO = ?2, CANCELADO = 1 WHERE ID_LOTE_ENTRADA = ?3");
+    }
+    ~RawRecording()
+    {
+        for (sqlite3_stmt* st : {begin, commit, sel, tara, seq, ins, cancel}) sqlite3_finalize(st);
+    }
+    // The production row with a key from the sequence.
+    void insert(const Piece& p)
+    {
         if (sqlite3_step(seq) != SQLITE_ROW) std::abort();
         const sqlite3_int64 id = sqlite3_column_int64(seq, 0);
         sqlite3_step(seq);
         sqlite3_reset(seq);
 
+        const QByteArray etiqueta = p.etiqueta.toUtf8();
         sqlite3_bind_double(ins, 1, p.numero);
         sqlite3_bind_double(ins, 2, p.peso);
         sqlite3_bind_int64(ins, 3, id);
@@ -363,15 +363,93 @@ void recordingRaw(benchmark::State& state, bool onFile)
         sqlite3_bind_double(ins, 27, p.taraTotalVara);
         sqlite3_bind_double(ins, 28, p.taraBalancim);
         raw.stepDone(ins);
+    }
+    // The whole block: SELECT INTO, IF, INSERT, UPDATE.
+    void record(const Piece& p, double now)
+    {
+        sqlite3_bind_double(sel, 1, p.idLote);
+        if (sqlite3_step(sel) != SQLITE_ROW) std::abort();  // no row would be ORA-01403
+        benchmark::DoNotOptimize(sqlite3_column_double(sel, 0));
+        benchmark::DoNotOptimize(sqlite3_column_int64(sel, 1));
+        if (sqlite3_step(sel) != SQLITE_DONE) std::abort();  // a second row would be ORA-01422
+        sqlite3_reset(sel);
+
+        const double atualizaTara = 0;
+        if (atualizaTara == 1) {
+            sqlite3_bind_null(tara, 1);
+            sqlite3_bind_double(tara, 2, p.idLote);
+            raw.stepDone(tara);
+        }
+
+        insert(p);
 
         sqlite3_bind_double(cancel, 1, std::floor(now));
         sqlite3_bind_text(cancel, 2, "VORKA", -1, SQLITE_STATIC);
         sqlite3_bind_double(cancel, 3, p.idLote);
         raw.stepDone(cancel);
-
-        raw.stepDone(commit);
     }
-    for (sqlite3_stmt* st : {begin, commit, sel, tara, seq, ins, cancel}) sqlite3_finalize(st);
+};
+
+void recordingRaw(benchmark::State& state, bool onFile)
+{
+    Place place(onFile);
+    RawDb raw(place);
+    RawRecording rec(raw);
+    long i = 0;
+    for (auto _ : state) {
+        const double now = nowDays();
+        const Piece p = piece(i++, now);
+        raw.stepDone(rec.begin);
+        rec.record(p, now);
+        raw.stepDone(rec.commit);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// One INSERT of the production row (28 binds, NEXTVAL key) per transaction: the statement path
+// without the block interpreter, to tell the two overheads apart.
+const char* const kInsertOracle =
+    "INSERT INTO VORKA_PEC.PESAGEM_DESOSSA (NUMERO, PESO, ID_PESAGEM_DESOSSA, ID_ORDEM_PRODUCAO,\n"
+    "  ID_QUALIDADE_CARCACA, ID_TIPIFICACAO_GADO, ID_ESPECIE_GADO, USUARIO, SEQUENCIAL_PRODUTO, ID_PARAMETRO_LOTE,\n"
+    "  DATA_MOVIMENTO, ID_LOCAL_PRODUCAO, FORMA_ENTRADA, ID_LOTE_ENTRADA, ID_ENDERECO_ALMOXARIFADO, ID_REGISTRO_ABATE,\n"
+    "  ETIQUETA_RASTREABILIDADE, BANDA, TARA_GANCHEIRA, TARA_CARRETILHA, TARA_GANCHEIRA_PRODUTO, TARA_CARRETILHA_PRODUTO,\n"
+    "  NOME_TERMINAL, ID_RECIPIENTE_INDUSTRIAL, PESO_RECIPIENTE, QTDE_VARA, TARA_TOTAL_VARA, TARA_BALANCIM)\n"
+    "VALUES (:NUMERO, :PESO, VORKA_PEC.SQ_PESAGEM_DESOSSA.NEXTVAL, :ID_ORDEM_PRODUCAO,\n"
+    "  :ID_QUALIDADE_CARCACA, :ID_TIPIFICACAO_GADO, :ID_ESPECIE_GADO, :USUARIO, :SEQUENCIAL_PRODUTO, :ID_PARAMETRO_LOTE,\n"
+    "  :DATA_MOVIMENTO, :ID_LOCAL_PRODUCAO, NVL(:FORMA_ENTRADA, 'B'), :ID_LOTE_ENTRADA, :ID_ENDERECO_ALMOXARIFADO, :ID_REGISTRO_ABATE,\n"
+    "  :ETIQUETA_RASTREABILIDADE, :BANDA, NVL(:TARA_GANCHEIRA, 0), NVL(:TARA_CARRETILHA, 0), NVL(:TARA_GANCHEIRA_PRODUTO, 0),\n"
+    "  NVL(:TARA_CARRETILHA_PRODUTO, 0), :NOME_TERMINAL, :ID_RECIPIENTE_INDUSTRIAL, :PESO_RECIPIENTE, :QTDE_VARA,\n"
+    "  :TARA_TOTAL_VARA, :TARA_BALANCIM)";
+
+void insertOradb(benchmark::State& state, bool onFile)
+{
+    Place place(onFile);
+    auto s = oradbSession(place);
+    oradb::Query q(s.get());
+    q.SQL.setText(kInsertOracle);
+    long i = 0;
+    for (auto _ : state) {
+        const Piece p = piece(i++, nowDays());
+        s->startTransaction();
+        setPieceParams(q, p);
+        q.ExecSQL();
+        s->commit();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void insertRaw(benchmark::State& state, bool onFile)
+{
+    Place place(onFile);
+    RawDb raw(place);
+    RawRecording rec(raw);
+    long i = 0;
+    for (auto _ : state) {
+        const Piece p = piece(i++, nowDays());
+        raw.stepDone(rec.begin);
+        rec.insert(p);
+        raw.stepDone(rec.commit);
+    }
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -422,16 +500,24 @@ void listRaw(benchmark::State& state, bool onFile)
     state.counters["rows/query"] = double(rows) / double(state.iterations());
 }
 
-// Keeps the time per iteration of every run so that main can print the ratios.
+// Keeps the times per iteration of every run (all repetitions) so that main can print ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Iteration) continue;
+            real[r.run_name.function_name].push_back(r.GetAdjustedRealTime());
+            cpu[r.run_name.function_name].push_back(r.GetAdjustedCPUTime());
+        }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> times;
+    static double median(std::vector<double> v)
+    {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0 : v[v.size() / 2];
+    }
+    std::map<std::string, std::vector<double>> real, cpu;
 };
 
 }  // namespace
@@ -443,7 +529,7 @@ int main(int argc, char** argv)
         void (*oradb)(benchmark::State&, bool);
         void (*raw)(benchmark::State&, bool);
     };
-    const Pair pairs[] = {{"recording", recordingOradb, recordingRaw}, {"list", listOradb, listRaw}};
+    const Pair pairs[] = {{"recording", recordingOradb, recordingRaw}, {"insert", insertOradb, insertRaw}, {"list", listOradb, listRaw}};
     for (const Pair& p : pairs) {
         for (bool onFile : {false, true}) {
             const std::string base = std::string(p.name) + (onFile ? "/file" : "/memory");
@@ -457,15 +543,19 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    std::printf("\noradb / raw SQLite (target <= 1.3x)\n");
-    for (const auto& [name, t] : reporter.times) {
+    // Medians over repetitions (--benchmark_repetitions=N). Real time on a file is dominated by
+    // the disk flush of each commit; the CPU ratio shows the data layer's own cost there.
+    std::printf("\noradb / raw SQLite, median of runs (target <= 1.3x)\n");
+    std::printf("  %-18s %8s %8s\n", "", "real", "cpu");
+    for (const auto& [name, times] : reporter.real) {
         const auto slash = name.rfind("/oradb");
         if (slash == std::string::npos) continue;
         const std::string base = name.substr(0, slash);
-        const auto raw = reporter.times.find(base + "/raw");
-        if (raw == reporter.times.end() || raw->second <= 0) continue;
-        const double ratio = t / raw->second;
-        std::printf("  %-18s %6.2fx  %s\n", base.c_str(), ratio, ratio <= 1.3 ? "ok" : "ABOVE TARGET");
+        const auto raw = reporter.real.find(base + "/raw");
+        if (raw == reporter.real.end()) continue;
+        const double r = RatioReporter::median(times) / RatioReporter::median(raw->second);
+        const double c = RatioReporter::median(reporter.cpu[name]) / RatioReporter::median(reporter.cpu[base + "/raw"]);
+        std::printf("  %-18s %7.2fx %7.2fx  %s\n", base.c_str(), r, c, r <= 1.3 ? "ok" : "ABOVE TARGET");
     }
     return 0;
 }
