@@ -119,6 +119,8 @@ void runSchemaScript(oradb::Session& s, const QString& script, const QString& or
                                                  QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression createTrigger("^CREATE\\s+(TEMP\\s+|TEMPORARY\\s+)?TRIGGER\\b",
                                                   QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression createGtt("^CREATE\\s+GLOBAL\\s+TEMPORARY\\s+TABLE\\s+\"([^\"]+)\"\\s*(\\(.*\\))\\s*$",
+                                              QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression endLine("^END\\s*;$", QRegularExpression::CaseInsensitiveOption);
 
     const QStringList lines = script.split('\n');
@@ -145,6 +147,13 @@ void runSchemaScript(oradb::Session& s, const QString& script, const QString& or
             bare.chop(1);  // the terminating ';'
         if (createSeq.match(bare).hasMatch()) {
             createSequence(s, bare, origin, stmtLine);
+        } else if (auto gtt = createGtt.match(bare); gtt.hasMatch()) {
+            // rows private to each session, as the server's global temporary tables
+            try {
+                s.createTemporaryTable(gtt.captured(1), gtt.captured(2));
+            } catch (const oradb::Error& e) {
+                scriptError(origin, stmtLine, e.message(), e.technical());
+            }
         } else if (createRoleRe.match(bare).hasMatch()) {
             createRole(s, bare, origin, stmtLine, rolePasswords);
         } else {

@@ -49,7 +49,8 @@ const char* kSystemTables =
     "CREATE TABLE IF NOT EXISTS \"ORADB$SEQUENCES\" (NAME TEXT PRIMARY KEY, VALUE INTEGER NOT NULL, INCREMENT INTEGER NOT NULL DEFAULT 1);"
     "CREATE TABLE IF NOT EXISTS \"ORADB$USERS\" (NAME TEXT PRIMARY KEY, SALT BLOB NOT NULL, HASH BLOB NOT NULL, ITERATIONS INTEGER NOT NULL);"
     "CREATE TABLE IF NOT EXISTS \"ORADB$ROLES\" (NAME TEXT PRIMARY KEY, SALT BLOB, HASH BLOB, ITERATIONS INTEGER);"
-    "CREATE TABLE IF NOT EXISTS \"ORADB$USER_ROLES\" (USERNAME TEXT NOT NULL, ROLE TEXT NOT NULL, PRIMARY KEY (USERNAME, ROLE));";
+    "CREATE TABLE IF NOT EXISTS \"ORADB$USER_ROLES\" (USERNAME TEXT NOT NULL, ROLE TEXT NOT NULL, PRIMARY KEY (USERNAME, ROLE));"
+    "CREATE TABLE IF NOT EXISTS \"ORADB$TEMP_TABLES\" (NAME TEXT PRIMARY KEY, COLUMNS TEXT NOT NULL);";
 
 }  // namespace
 
@@ -311,7 +312,8 @@ QString SessionPrivate::resolveTable(const QStringList& parts)
 {
     if (!tablesLoaded) {
         sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, "SELECT upper(name) FROM sqlite_master WHERE type IN ('table','view')", -1, &st, nullptr);
+        sqlite3_prepare_v2(db, "SELECT upper(name) FROM sqlite_master WHERE type IN ('table','view') "
+                               "UNION SELECT upper(name) FROM sqlite_temp_master WHERE type = 'table'", -1, &st, nullptr);
         while (sqlite3_step(st) == SQLITE_ROW) tables.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))));
         sqlite3_finalize(st);
         tablesLoaded = true;
@@ -591,7 +593,17 @@ void SessionPrivate::ensureSystemTables()
     sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE name LIKE 'ORADB$%'", -1, &st, nullptr);
     int n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
     sqlite3_finalize(st);
-    if (n < 4) exec(kSystemTables);
+    if (n < 5) exec(kSystemTables);
+    // this session's own rows of the global temporary tables
+    sqlite3_stmt* tt = nullptr;
+    sqlite3_prepare_v2(db, "SELECT NAME, COLUMNS FROM \"ORADB$TEMP_TABLES\"", -1, &tt, nullptr);
+    QStringList ddl;
+    while (sqlite3_step(tt) == SQLITE_ROW)
+        ddl << QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 %2")
+                   .arg(sql::quoteIdent(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(tt, 0)))),
+                        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(tt, 1))));
+    sqlite3_finalize(tt);
+    for (const QString& d : ddl) exec(d);
 }
 
 // ---------------------------------------------------------------- Session
@@ -718,6 +730,22 @@ void Session::execNative(const QString& sqliteSql)
 {
     std::lock_guard lock(d_->mu);
     d_->exec(sqliteSql);
+    d_->invalidateCatalog();
+}
+
+void Session::createTemporaryTable(const QString& qualifiedName, const QString& columnsDdl)
+{
+    std::lock_guard lock(d_->mu);
+    const QString name = qualifiedName.toUpper();
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(d_->db, "INSERT OR REPLACE INTO \"ORADB$TEMP_TABLES\" (NAME, COLUMNS) VALUES (?1, ?2)", -1, &st, nullptr);
+    QByteArray n = name.toUtf8(), c = columnsDdl.trimmed().toUtf8();
+    sqlite3_bind_text(st, 1, n.constData(), n.size(), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, c.constData(), c.size(), SQLITE_TRANSIENT);
+    int rc = sqlite3_step(st);
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) d_->fail(rc, QStringLiteral("create temporary table"));
+    d_->exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 %2").arg(sql::quoteIdent(name), columnsDdl.trimmed()));
     d_->invalidateCatalog();
 }
 

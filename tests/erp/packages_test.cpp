@@ -236,3 +236,19 @@ TEST(Packages, InconsistenciasSurviveTheFailedRunUntilCleared)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ErpFile, HandOverRowsAndInListsBelongToTheirSession)
+{
+    // Two stations on one file: neither sees nor deletes the other's hand-over rows or IN lists.
+    auto outra = oradb::Session::openOwner(file);
+    owner->execute("INSERT INTO VORKA.VORKA_SESSION (NAME, C_VALUE, N_VALUE) VALUES ('*BDE*LANGUAGE', '3', 1)");
+    owner->execute("INSERT INTO VORKA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (33, 7)");
+    EXPECT_EQ(outra->scalar("SELECT COUNT(*) FROM VORKA.VORKA_SESSION").toInt(), 0);
+    EXPECT_EQ(outra->execute("DELETE VORKA.CLAUSULA_IN WHERE CHAVE = 33"), 0);
+    EXPECT_EQ(owner->scalar("SELECT COUNT(*) FROM VORKA.CLAUSULA_IN WHERE CHAVE = 33").toInt(), 1);
+    EXPECT_EQ(owner->scalar("SELECT C_VALUE FROM VORKA.VORKA_SESSION").toString(), "3");
+}
+
+}  // namespace

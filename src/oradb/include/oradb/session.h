@@ -66,6 +66,9 @@ public:
     void execNative(const QString& sqliteSql);
 
     // Catalogue kept by the stand-in.
+    // A global temporary table: its definition is shared, its rows belong to each session
+    // (created as a private table on every connection). columnsDdl is "(COL TYPE, ...)".
+    void createTemporaryTable(const QString& qualifiedName, const QString& columnsDdl);
     void createSequence(const QString& qualifiedName, qint64 start = 1, qint64 increment = 1);
     void createUser(const QString& name, const QString& password, const QStringList& roles = {});
     void grantRole(const QString& user, const QString& role);
