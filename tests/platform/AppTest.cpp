@@ -88,8 +88,8 @@ TEST_F(AppTest, MessageBoxIsRecordedAndAnswered) {
     EXPECT_EQ(MessageBox("Feito", "Aviso", MsgIcon::Information), mrOk);
     auto m = messages();
     ASSERT_EQ(m.size(), 2u);
-    EXPECT_EQ(m[0].text, "Confirma?");
-    EXPECT_EQ(m[0].caption, "Pergunta");
+    EXPECT_QEQ(m[0].text, "Confirma?");
+    EXPECT_QEQ(m[0].caption, "Pergunta");
     EXPECT_EQ(m[0].icon, MsgIcon::Question);
     EXPECT_EQ(m[1].icon, MsgIcon::Information);
     EXPECT_TRUE(unanswered().isEmpty());
@@ -136,7 +136,7 @@ TEST_F(AppTest, KeyPreviewSeesKeysFirstAndCanChangeThem) {
     f.show();
     f.edit->setFocus();
     QTest::keyClicks(f.edit, "abxc");
-    EXPECT_EQ(f.edit->text(), "ABC");
+    EXPECT_QEQ(f.edit->text(), "ABC");
 }
 
 TEST_F(AppTest, IdleHookRunsWhenTheLoopWaits) {
@@ -156,20 +156,20 @@ TEST(Lang, DispatcherSwitchesRegisteredTextsAndFallsBack) {
     QString seen;
     lang->add([&](int l) { seen = QString::number(l); });
     LangDispatcher::instance().setActiveLanguage(3);
-    EXPECT_EQ(label.text(), "Exit");
-    EXPECT_EQ(seen, "3");
+    EXPECT_QEQ(label.text(), "Exit");
+    EXPECT_QEQ(seen, "3");
     LangDispatcher::instance().setActiveLanguage(2);
-    EXPECT_EQ(label.text(), "Salir");
+    EXPECT_QEQ(label.text(), "Salir");
     LangDispatcher::instance().setActiveLanguage(9);  // out of range: Portuguese
     EXPECT_EQ(LangDispatcher::instance().ActiveLanguage(), 1);
-    EXPECT_EQ(label.text(), "Sair");
+    EXPECT_QEQ(label.text(), "Sair");
     // a form created while English is active starts in English
     LangDispatcher::instance().setActiveLanguage(3);
     QLabel later("Sim");
     (new siLang(&later))->add(&later, "text", {"Sim", "", "Yes"});
-    EXPECT_EQ(later.text(), "Yes");
+    EXPECT_QEQ(later.text(), "Yes");
     LangDispatcher::instance().setActiveLanguage(2);
-    EXPECT_EQ(later.text(), "Sim");  // no Spanish text: Portuguese
+    EXPECT_QEQ(later.text(), "Sim");  // no Spanish text: Portuguese
     LangDispatcher::instance().setActiveLanguage(1);
 }
 
@@ -184,7 +184,7 @@ TEST(Sound, FileWhenPresentElseBeep) {
     sound::playError();
     sound::playOk();
     EXPECT_EQ(sound::history(), QStringList({"beep", "erro.wav", "beep"}));
-    EXPECT_EQ(files::mapWindowsPath("C:\\Work\\Erro.wav"), dir.filePath("erro.wav"));
+    EXPECT_QEQ(files::mapWindowsPath("C:\\Work\\Erro.wav"), dir.filePath("erro.wav"));
     files::setWorkFolder(QString());
 }
 
@@ -197,14 +197,14 @@ TEST(Localizer, SecondLanguageSectionIsUsedWhenActive) {
     f.close();
     Localizer& l = Localizer::instance();
     l.reset();
-    EXPECT_EQ(l.text("cxSDateToday", "Today"), "Today");
+    EXPECT_QEQ(l.text("cxSDateToday", "Today"), "Today");
     ASSERT_TRUE(l.LoadFromFile(f.fileName()));
     EXPECT_EQ(l.languages(), QStringList({"1033", "1046"}));
     l.setLanguageIndex(1);
-    EXPECT_EQ(l.text("cxSDateToday", "Today"), "Today");  // still inactive
+    EXPECT_QEQ(l.text("cxSDateToday", "Today"), "Today");  // still inactive
     l.setActive(true);
-    EXPECT_EQ(l.text("cxSFilterBoxCaption", "x"), "Filtro");
-    EXPECT_EQ(l.text("cxSUnknown", "built-in"), "built-in");
+    EXPECT_QEQ(l.text("cxSFilterBoxCaption", "x"), "Filtro");
+    EXPECT_QEQ(l.text("cxSUnknown", "built-in"), "built-in");
     l.reset();
     EXPECT_FALSE(l.LoadFromFile(dir.filePath("missing.ini")));
 }
@@ -212,14 +212,14 @@ TEST(Localizer, SecondLanguageSectionIsUsedWhenActive) {
 TEST(Paths, SettingsComeFromTheEnvironmentOrTheWorkFolder) {
     QTemporaryDir dir;
     files::setWorkFolder(dir.path());
-    EXPECT_EQ(files::setting("Database/RolePassword", "DESOSSA_TEST_UNSET_VARIABLE"), "");
+    EXPECT_QEQ(files::setting("Database/RolePassword", "DESOSSA_TEST_UNSET_VARIABLE"), "");
     QFile f(dir.filePath("desossa.ini"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("[Database]\nRolePassword=FROMFILE\n");
     f.close();
-    EXPECT_EQ(files::setting("Database/RolePassword", "DESOSSA_TEST_ROLE"), "FROMFILE");
+    EXPECT_QEQ(files::setting("Database/RolePassword", "DESOSSA_TEST_ROLE"), "FROMFILE");
     qputenv("DESOSSA_TEST_ROLE", "FROMENV");
-    EXPECT_EQ(files::setting("Database/RolePassword", "DESOSSA_TEST_ROLE"), "FROMENV");
+    EXPECT_QEQ(files::setting("Database/RolePassword", "DESOSSA_TEST_ROLE"), "FROMENV");
     qunsetenv("DESOSSA_TEST_ROLE");
     EXPECT_TRUE(files::tempFolder().endsWith("/QUILLFEN/"));
     files::setWorkFolder(QString());
@@ -227,7 +227,7 @@ TEST(Paths, SettingsComeFromTheEnvironmentOrTheWorkFolder) {
 
 TEST(Secrets, RegisteredValuesAreScrubbed) {
     secrets::add("s3cr3t");
-    EXPECT_EQ(secrets::scrub("login s3cr3t failed"), "login ******** failed");
+    EXPECT_QEQ(secrets::scrub("login s3cr3t failed"), "login ******** failed");
     secrets::clear();
 }
 
@@ -249,6 +249,6 @@ TEST(Widgets, CharCaseConvertsTypedText) {
     setCharCase(&lower, CharCase::Lower);
     QTest::keyClicks(&upper, "abC");
     QTest::keyClicks(&lower, "SeNHA");
-    EXPECT_EQ(upper.text(), "ABC");
-    EXPECT_EQ(lower.text(), "senha");
+    EXPECT_QEQ(upper.text(), "ABC");
+    EXPECT_QEQ(lower.text(), "senha");
 }

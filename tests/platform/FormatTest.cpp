@@ -2,6 +2,8 @@
 
 #include "platform/app/Exception.h"
 
+#include "support/Support.h"
+
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -43,8 +45,8 @@ TEST(FormatFloat, MasksWithScaleSeparators) {
 
 TEST(FormatFloat, ProcessSeparatorsAreUsed) {
     resetFormatSettings();  // ',' decimal, '.' thousands
-    EXPECT_EQ(FormatFloat("##,###,##0.000", 1234.5), "1.234,500");
-    EXPECT_EQ(FloatToStr(2.5), "2,5");
+    EXPECT_QEQ(FormatFloat("##,###,##0.000", 1234.5), "1.234,500");
+    EXPECT_QEQ(FloatToStr(2.5), "2,5");
     EXPECT_DOUBLE_EQ(StrToFloat("2,5"), 2.5);
     EXPECT_THROW(StrToFloat("2.5"), Exception);
     Separators s('.', ',');
@@ -67,8 +69,8 @@ TEST(FormatDateTime, DelphiSpecifiers) {
         {"c", "05/03/2024 14:07:09"},
     };
     for (auto& c : cases) EXPECT_EQ(FormatDateTime(QString::fromUtf8(c.fmt), d), QString::fromUtf8(c.expected)) << c.fmt;
-    EXPECT_EQ(DateToStr(EncodeDate(1899, 12, 30)), "30/12/1899");
-    EXPECT_EQ(FormatDateTime("c", EncodeDate(2024, 1, 2)), "02/01/2024");  // no time part at midnight
+    EXPECT_QEQ(DateToStr(EncodeDate(1899, 12, 30)), "30/12/1899");
+    EXPECT_QEQ(FormatDateTime("c", EncodeDate(2024, 1, 2)), "02/01/2024");  // no time part at midnight
 }
 
 TEST(FormatDateTime, SeparatorsAndParsing) {
@@ -80,8 +82,8 @@ TEST(FormatDateTime, SeparatorsAndParsing) {
     EXPECT_THROW(StrToDate("2024-12-31"), Exception);
     EXPECT_DOUBLE_EQ(StrToDateTime("31/12/2024 23:59:58"), d + EncodeTime(23, 59, 58));
     DateSeparator = '-';
-    EXPECT_EQ(DateToStr(d), "31-12-2024");
+    EXPECT_QEQ(DateToStr(d), "31-12-2024");
     resetFormatSettings();
     // a time that rounds up to midnight carries into the next day
-    EXPECT_EQ(FormatDateTime("dd/mm/yyyy hh:nn:ss", d + 0.99999999999), "01/01/2025 00:00:00");
+    EXPECT_QEQ(FormatDateTime("dd/mm/yyyy hh:nn:ss", d + 0.99999999999), "01/01/2025 00:00:00");
 }

@@ -13,6 +13,7 @@
 #include "platform/ui/Modal.h"
 
 #include <QStringList>
+#include <ostream>
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
@@ -20,6 +21,18 @@
 #include <vector>
 
 class QWidget;
+
+// Readable Qt texts in test failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& l, std::ostream* os) {
+    *os << '{';
+    for (const QString& s : l) *os << '"' << s.toStdString() << "\" ";
+    *os << '}';
+}
+
+// Text comparison that prints both sides as text on failure.
+#define EXPECT_QEQ(a, b) EXPECT_EQ(QString(a).toStdString(), QString(b).toStdString())
+#define ASSERT_QEQ(a, b) ASSERT_EQ(QString(a).toStdString(), QString(b).toStdString())
 
 namespace testsupport {
 
