@@ -705,6 +705,25 @@ public:
     }
     Variant get(const QString& name) override { return values.value(name); }
     void set(const QString& name, const Variant& v) override { values.insert(name, v); }
+    char type(const QString& name) override
+    {
+        switch (values.value(name).kind()) {
+        case Variant::Text: return 'T';
+        case Variant::Date: return 'D';
+        case Variant::Int:
+        case Variant::Double: return 'N';
+        case Variant::Blob: return 'B';
+        default: return '?';
+        }
+    }
+    QString signature() override
+    {
+        QStringList keys = values.keys();
+        keys.sort();
+        QString s;
+        for (const QString& k : keys) s += k + QLatin1Char(type(k));
+        return s;
+    }
     QHash<QString, Variant> values;
 };
 }  // namespace
