@@ -57,19 +57,19 @@ Component* cabecalho(report::Report& rep, const QString& imagem, const QString& 
     img->Stretch = true;
     b->addLabel(QStringLiteral("lblTitulo"), titulo, r(42, 0, kLargura - 42, 9), fonte(14, true));
     const QFont rot = fonte(9, true), val = fonte(9);
-    b->addLabel(QStringLiteral("lblOrdem"), QStringLiteral("Ordem de Produção:"), r(42, 11, 34, 5.5), rot);
-    b->addDBText(QStringLiteral("dbOrdem"), QStringLiteral("ID_ORDEM_PRODUCAO"), r(77, 11, 30, 5.5), val);
-    b->addLabel(QStringLiteral("lblProcedencia"), QStringLiteral("Procedência:"), r(110, 11, 25, 5.5), rot);
-    b->addDBText(QStringLiteral("dbProcedencia"), QStringLiteral("DESCRICAO_PROCEDENCIA"), r(136, 11, kLargura - 136, 5.5), val);
-    b->addLabel(QStringLiteral("lblData"), QStringLiteral("Data:"), r(42, 17, 34, 5.5), rot);
-    b->addDBText(QStringLiteral("dbData"), QStringLiteral("DATA"), r(77, 17, 30, 5.5), val, Qt::AlignLeft | Qt::AlignVCenter,
+    b->addLabel(QStringLiteral("lblOrdem"), QStringLiteral("Ordem de Produção:"), r(42, 11, 38, 5.5), rot);
+    b->addDBText(QStringLiteral("dbOrdem"), QStringLiteral("ID_ORDEM_PRODUCAO"), r(81, 11, 34, 5.5), val);
+    b->addLabel(QStringLiteral("lblProcedencia"), QStringLiteral("Procedência:"), r(118, 11, 28, 5.5), rot);
+    b->addDBText(QStringLiteral("dbProcedencia"), QStringLiteral("DESCRICAO_PROCEDENCIA"), r(147, 11, kLargura - 147, 5.5), val);
+    b->addLabel(QStringLiteral("lblData"), QStringLiteral("Data:"), r(42, 17, 38, 5.5), rot);
+    b->addDBText(QStringLiteral("dbData"), QStringLiteral("DATA"), r(81, 17, 34, 5.5), val, Qt::AlignLeft | Qt::AlignVCenter,
                  QStringLiteral("dd/mm/yyyy"));
-    b->addLabel(QStringLiteral("lblPlaca"), QStringLiteral("Placa:"), r(110, 17, 25, 5.5), rot);
-    b->addDBText(QStringLiteral("dbPlaca"), QStringLiteral("PLACA"), r(136, 17, 40, 5.5), val);
-    b->addLabel(QStringLiteral("lblEstimado"), QStringLiteral("Total Estimado:"), r(42, 23, 34, 5.5), rot);
-    b->addDBText(QStringLiteral("dbQuantidade"), QStringLiteral("QUANTIDADE"), r(77, 23, 30, 5.5), val);
-    b->addLabel(QStringLiteral("lblCertificado"), QStringLiteral("N. Certificado:"), r(110, 23, 25, 5.5), rot);
-    b->addDBText(QStringLiteral("dbCertificado"), QStringLiteral("NUMERO_CERTIFICADO"), r(136, 23, 50, 5.5), val);
+    b->addLabel(QStringLiteral("lblPlaca"), QStringLiteral("Placa:"), r(118, 17, 28, 5.5), rot);
+    b->addDBText(QStringLiteral("dbPlaca"), QStringLiteral("PLACA"), r(147, 17, 40, 5.5), val);
+    b->addLabel(QStringLiteral("lblEstimado"), QStringLiteral("Total Estimado:"), r(42, 23, 38, 5.5), rot);
+    b->addDBText(QStringLiteral("dbQuantidade"), QStringLiteral("QUANTIDADE"), r(81, 23, 34, 5.5), val);
+    b->addLabel(QStringLiteral("lblCertificado"), QStringLiteral("N. Certificado:"), r(118, 23, 28, 5.5), rot);
+    b->addDBText(QStringLiteral("dbCertificado"), QStringLiteral("NUMERO_CERTIFICADO"), r(147, 23, kLargura - 147, 5.5), val);
     b->add(Component::Line, QStringLiteral("lnCabecalho"), r(0, 31, kLargura, 0));
     return img;
 }

@@ -196,6 +196,7 @@ TEST_F(Exporta, ExportDialogAppendsPdfAlwaysAndAsksForAPath) {
     d.Q_Registro = q.get();
     d.ppRelatorio = &rel;
     d.show();
+    QApplication::setActiveWindow(&d);
     QCoreApplication::processEvents();
     EXPECT_EQ(d.cxComboFormaExportar->currentText(), QStringLiteral("Excel"));
     EXPECT_EQ(d.B_Localiza->text(), QStringLiteral("&Salvar"));
@@ -205,7 +206,7 @@ TEST_F(Exporta, ExportDialogAppendsPdfAlwaysAndAsksForAPath) {
     ASSERT_EQ(testsupport::messages().size(), 1u);
     EXPECT_QEQ(testsupport::messages()[0].text,
                QStringLiteral("Não foi informado o caminho para salvar o arquivo. Por favor, verifique!"));
-    EXPECT_EQ(QApplication::focusWidget(), d.caminho);
+    EXPECT_EQ(d.focusWidget(), d.caminho);
 
     const QString base = arquivo(QStringLiteral("saida.xlsx"));
     d.caminho->setText(base);

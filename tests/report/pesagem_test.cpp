@@ -148,7 +148,7 @@ TEST_F(Relatorio, LongOrderRunsOverPagesWithEveryWeightAndPageNumbers) {
     ASSERT_GT(paginas, 2);
     EXPECT_TRUE(texto.contains(QStringLiteral("Página 1 de %1").arg(paginas)));
     EXPECT_TRUE(texto.contains(QStringLiteral("Página %1 de %1").arg(paginas)));
-    EXPECT_EQ(texto.count(QRegularExpression(QStringLiteral("\\d,\\d{3} -"))), 2500);
+    EXPECT_EQ(texto.count(QRegularExpression(QStringLiteral("\\d,\\d{3}(?!\\d)(?!\\s*Kg)"))), 2500);
     EXPECT_TRUE(texto.contains(QStringLiteral("Total Geral 2.500,00 Peças")));
     // Every page carries the heading.
     EXPECT_EQ(texto.count(QStringLiteral("Resumo de Pesagem para Desossa - Analítico")), paginas);

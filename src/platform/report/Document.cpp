@@ -19,7 +19,8 @@ QFont reportFont(const QString& family, double points, bool bold, bool italic) {
     f.setItalic(italic);
     // Unhinted metrics: text measured at layout time keeps its width on every device.
     f.setHintingPreference(QFont::PreferNoHinting);
-    f.setStyleStrategy(QFont::PreferOutline);
+    // No shaping: no ligatures, so the text of a PDF reads back letter by letter.
+    f.setStyleStrategy(QFont::StyleStrategy(QFont::PreferOutline | QFont::PreferNoShaping));
     return f;
 }
 
