@@ -30,3 +30,5 @@ xvfb-run -a -s "-screen 0 1280x800x24" \
   --language 1 --company 1 --screenshot "$SHOT"
 test -s "$SHOT"
 echo "screenshot: $SHOT"
+# The production entry report of a demo order: PDF and preview picture in out/demo/.
+scripts/demo-report.sh "$OUT/plant.db"
