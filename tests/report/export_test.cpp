@@ -6,17 +6,51 @@
 #include "ui/base/RelatorioExportar.h"
 
 #include <QRegularExpression>
+#include <zlib.h>
 
 using namespace reporttest;
 
 namespace {
 
-// Reads one member of an xlsx file.
+quint32 le32(const QByteArray& b, qsizetype i) {
+    return quint32(quint8(b[i])) | quint32(quint8(b[i + 1])) << 8 | quint32(quint8(b[i + 2])) << 16 |
+           quint32(quint8(b[i + 3])) << 24;
+}
+quint16 le16(const QByteArray& b, qsizetype i) { return quint16(quint8(b[i]) | quint8(b[i + 1]) << 8); }
+
+// Reads one member of an xlsx file (a zip archive): the central directory names it, the data is
+// stored or deflated.
 QString xlsx(const QString& file, const QString& member) {
-    QProcess p;
-    p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), file, member});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return QString();
+    const QByteArray z = f.readAll();
+    qsizetype fim = z.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    if (fim < 0) return QString();
+    const int n = le16(z, fim + 10);
+    qsizetype p = le32(z, fim + 16);
+    for (int i = 0; i < n && p + 46 <= z.size() && le32(z, p) == 0x02014b50; ++i) {
+        const int metodo = le16(z, p + 10);
+        const quint32 comprimido = le32(z, p + 20), tamanho = le32(z, p + 24);
+        const int nl = le16(z, p + 28), el = le16(z, p + 30), cl = le16(z, p + 32);
+        const qsizetype local = le32(z, p + 42);
+        const QString nome = QString::fromUtf8(z.mid(p + 46, nl));
+        p += 46 + nl + el + cl;
+        if (nome != member) continue;
+        const qsizetype dados = local + 30 + le16(z, local + 26) + le16(z, local + 28);
+        const QByteArray in = z.mid(dados, comprimido);
+        if (metodo == 0) return QString::fromUtf8(in);
+        QByteArray out(qsizetype(tamanho), Qt::Uninitialized);
+        z_stream s{};
+        if (inflateInit2(&s, -MAX_WBITS) != Z_OK) return QString();
+        s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
+        s.avail_in = uInt(in.size());
+        s.next_out = reinterpret_cast<Bytef*>(out.data());
+        s.avail_out = uInt(out.size());
+        const int rc = inflate(&s, Z_FINISH);
+        inflateEnd(&s);
+        return rc == Z_STREAM_END ? QString::fromUtf8(out) : QString();
+    }
+    return QString();
 }
 
 // The cell element of one cell reference ("B2") in a sheet's XML, or "" when absent.
