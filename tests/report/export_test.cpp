@@ -2,6 +2,7 @@
 // the printed list of accounting inconsistencies.
 #include "fixture.h"
 #include "ui/base/Erro.h"
+#include "ui/base/Preview.h"
 #include "ui/base/PrintForm5.h"
 #include "ui/base/RelatorioExportar.h"
 
@@ -275,4 +276,22 @@ TEST_F(Exporta, InconsistencyListPrintsItsReport) {
                              QStringLiteral("000123"), QStringLiteral("fim-da-mensagem"), QStringLiteral("Pag.: 1"),
                              QStringLiteral("Emissão: 10/03/2026")})
         EXPECT_TRUE(texto.contains(t)) << t.toStdString() << "\n" << texto.toStdString();
+}
+
+TEST_F(Exporta, ReportSentToTheScreenShowsInThePreview) {
+    auto q = consulta(QString());
+    report::Report rel(QStringLiteral("rel"));
+    rel.DataPipeline = q.get();
+    rel.Detail()->addDBText(QStringLiteral("d"), QStringLiteral("DESCRICAO"), QRectF(0, 0, report::mm(50), report::mm(5)));
+    QString visto;
+    testsupport::answerNext([&](QWidget* w) {
+        if (auto* p = qobject_cast<TF_Preview*>(w)) {
+            visto = p->ppViewer1->document()->pageText(0);
+            p->Sair1->trigger();
+        }
+    });
+    rel.DeviceType = QStringLiteral("Screen");
+    rel.Print();
+    EXPECT_TRUE(visto.contains(QStringLiteral("Picanha"))) << visto.toStdString();
+    EXPECT_TRUE(testsupport::unanswered().isEmpty());
 }

@@ -10,6 +10,21 @@
 #include <QVBoxLayout>
 
 namespace {
+// A report sent to the device "Screen" shows in this viewer.
+const bool previewInstalado = [] {
+    report::Report::ScreenPreview = [](report::Report& r) {
+        auto* f = platform::Application::instance().CreateForm<TF_Preview>();
+        try {
+            f->Execute(&r);
+        } catch (...) {
+            delete f;
+            throw;
+        }
+        delete f;
+    };
+    return true;
+}();
+
 QToolButton* botao(QWidget* parent, const QString& name, const QString& text, const QString& hint,
                    QStyle::StandardPixmap glyph, QSize size) {
     auto* b = new QToolButton(parent);
