@@ -6,6 +6,7 @@
 #include "platform/ui/Modal.h"
 #include "production/ControleParadaProducao.h"
 #include "production/LoginLiberacaoPesagemDesossa.h"
+#include "production/PesagemDesossaImpressao.h"
 #include "production/station/PesagemDesossaDetalhe.h"
 
 #include <QGridLayout>
