@@ -330,6 +330,7 @@ TF_PesagemDesossa::TF_PesagemDesossa(QWidget* owner) : TCF_PesagemDesossa(owner)
     setWindowTitle(QStringLiteral("Entrada Produção"));
     resize(1000, 650);
     F_ControleParadaProducao = new TF_ControleParadaProducao(this);
+    onImprime = AbreImpressaoPesagemDesossa;  // "&Imprime": the production entry report
 
     cxGrid1->OnCustomDrawCell = [this](int row, const Column& c, bool selected, platform::grid::CellStyle& st) {
         CustomDrawCell(row, c, selected, st);
