@@ -92,7 +92,7 @@ TEST_F(PluginTest, DuplicateKeysKeepBothLinesAndTheFirstWins) {
 
 TEST_F(PluginTest, ForeignHandleIsRefused) {
     int notASession = 0;
-    EXPECT_THROW(plugin.DBSync(&notASession), std::exception);
+    EXPECT_THROW(plugin.DBSync(reinterpret_cast<oradb::Session*>(&notASession)), std::exception);
 }
 
 TEST_F(PluginTest, ModalListChecksTheServerClock) {
