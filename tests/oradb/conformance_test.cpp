@@ -73,6 +73,8 @@ const Case kCases[] = {
     // --- the empty string is NULL ---
     {.name = "empty_literal_is_null", .sql = "SELECT NVL('', 'NULO'), LENGTH(''), 'A' || '' || 'B' FROM DUAL WHERE '' IS NULL", .expect = "NULO\t\tAB"},
     {.name = "empty_literal_compares_with_nothing", .sql = "SELECT COUNT(*) FROM VORKA.PRODUTO WHERE DESCRICAO = '' OR DESCRICAO <> ''", .expect = "0"},
+    {.name = "numeric_parameter_name", .sql = "SELECT DESCRICAO FROM VORKA.PRODUTO WHERE upper(CODIGO_PRODUTO) = :1",
+     .expect = "ALCATRA", .binds = {{"1", Variant("1002")}}},
     {.name = "empty_bind_is_null", .sql = "SELECT NVL(:X, 'NULO') FROM DUAL", .expect = "NULO", .binds = {{"X", Variant("")}}},
     {.name = "empty_bind_compared", .sql = "SELECT COUNT(*) FROM VORKA.PRODUTO WHERE DESCRICAO = :X OR :X IS NULL", .expect = "4", .binds = {{"X", Variant("")}}},
     {.name = "empty_literal_inserted", .sql = "INSERT INTO VORKA.T (ID, NOME) VALUES (1, '')",
