@@ -89,6 +89,14 @@ void TF_Single_Form5::showEvent(QShowEvent* e) {
     FormShow();
 }
 
+// Esc presses "&Sair" (the menu shortcut does it when the window system delivers shortcuts).
+void TF_Single_Form5::FormKeyDown(int& Key, Qt::KeyboardModifiers) {
+    if (Key == Qt::Key_Escape && Sair1->isEnabled()) {
+        Key = 0;
+        Sair1Click();
+    }
+}
+
 void TF_Single_Form5::FormKeyPress(QChar& Key) {
     if (Key != QChar(13)) return;
     QWidget* focused = QApplication::focusWidget();

@@ -53,6 +53,7 @@ public:
 
     virtual void B_SairClick();
     void Sair1Click();
+    void FormKeyDown(int& Key, Qt::KeyboardModifiers Shift) override;
     void FormKeyPress(QChar& Key) override;
 
 protected:

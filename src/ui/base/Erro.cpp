@@ -8,6 +8,7 @@
 #include "ui/base/QueryModel.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QVBoxLayout>
 
@@ -69,6 +70,14 @@ TF_Erro::TF_Erro(QWidget* owner) : platform::Form(owner) {
     platform::connect(CopiarInformacoesTecnicas1, &QAction::triggered, this, [this] { CopiarInformacoesTecnicasClick(); });
     platform::connect(Memo1, &QWidget::customContextMenuRequested, this,
                       [this](const QPoint& p) { PopupMenu1->popup(Memo1->mapToGlobal(p)); });
+}
+
+void TF_Erro::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        SpeedButton1Click();  // "Fechar"
+        return;
+    }
+    platform::Form::keyPressEvent(e);
 }
 
 void TF_Erro::SpeedButton1Click() { setModalResult(platform::mrOk); }

@@ -34,6 +34,9 @@ public:
     void CopiarInformacoesTecnicasClick();
     void SpeedButton1Click();
 
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+
 private:
     void ContabilizacaoOnline();
 };

@@ -40,6 +40,7 @@ TF_Mensagem::TF_Mensagem(QWidget* owner) : platform::Form(owner) {
     setObjectName(QStringLiteral("F_Mensagem"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     resize(640, 300);
+    KeyPreview = true;
     PlayerErro = QStringLiteral("C:\\Work\\Erro.wav");
 
     Panel1 = new TPanel(this, QStringLiteral("Panel1"));
@@ -110,6 +111,14 @@ TF_Mensagem::TF_Mensagem(QWidget* owner) : platform::Form(owner) {
     platform::connect(SpeedButton2, &QPushButton::clicked, this, [this] { SpeedButton2Click(); });
     platform::connect(SpeedButton3, &QPushButton::clicked, this, [this] { SpeedButton3Click(); });
     platform::connect(btnOkMsg, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
+}
+
+// F5 anywhere on the form (also when no window-system shortcut is delivered).
+void TF_Mensagem::FormKeyDown(int& Key, Qt::KeyboardModifiers) {
+    if (Key == Qt::Key_F5) {
+        Key = 0;
+        SpeedButton1Click();
+    }
 }
 
 void TF_Mensagem::setLinhasFontSize(int points) {

@@ -33,6 +33,7 @@ public:
     void SpeedButton2Click();
     void SpeedButton3Click();
     void FormShow();
+    void FormKeyDown(int& Key, Qt::KeyboardModifiers Shift) override;
 
 protected:
     void showEvent(QShowEvent* e) override;
