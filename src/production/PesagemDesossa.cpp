@@ -175,6 +175,8 @@ QToolButton* moveToPanel(QFrame* panel, QToolButton* b) {
 
 // ---------------------------------------------------------------- designer base
 
+QString TCF_PesagemDesossa::SqlPesagemDesossa() { return QString::fromUtf8(kSqlPesagemDesossa); }
+
 TCF_PesagemDesossa::TCF_PesagemDesossa(QWidget* owner) : TF_Consult_Form5(owner) {
     FormCreate();
     setWindowTitle(QStringLiteral("Pesagem da Carcaça"));
@@ -356,7 +358,7 @@ TF_PesagemDesossa::TF_PesagemDesossa(QWidget* owner) : TCF_PesagemDesossa(owner)
 
     // Q_Linha moving to another line adjusts the panels and tells the stop control
     platform::connect(&Q_Linha, &oradb::Query::scrolled, this, [this] {
-        if (!Q_Linha.Active() || Q_Linha.IsEmpty()) return;
+        if (showing_ || !Q_Linha.Active() || Q_Linha.IsEmpty()) return;  // FormShow adjusts by itself
         const double id = Q_Linha.FieldByName(QStringLiteral("ID_LINHA_PRODUCAO")).AsFloat();
         if (id == linhaAtual_) return;
         linhaAtual_ = id;

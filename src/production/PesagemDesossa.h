@@ -61,6 +61,9 @@ public:
     oradb::Query Q_Processo;
     oradb::Query Q_Parametro_Balanca;
     oradb::Query Q_PesagemDesossa;
+
+    // Statement of the order list (also measured by the benchmarks).
+    static QString SqlPesagemDesossa();
 };
 
 class TF_PesagemDesossa : public TCF_PesagemDesossa {

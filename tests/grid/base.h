@@ -15,11 +15,12 @@ protected:
     void SetUp() override {
         testsupport::resetSeams();
         shared = std::make_unique<testsupport::SharedDatabase>(db.owner());
-        platform::Application::instance().exceptionObserver = [this](const QString& m) { erros << m; };
+        platform::Application::instance().setOnException(
+            [this](QObject*, const std::exception& e) { erros << platform::exceptionMessage(e); });
         const char* nomes[] = {"D'AVILA CARNES", "DAVILA", "OUTRO D'AVILA", "ZEBU", "ZEBU LTDA"};
         int id = 1;
         for (const char* n : nomes)
             db.insert("VORKA_PCP.PROCEDENCIA", {{"ID_PROCEDENCIA", id++}, {"DESCRICAO", n}});
     }
-    void TearDown() override { platform::Application::instance().exceptionObserver = nullptr; }
+    void TearDown() override { platform::Application::instance().setOnException(nullptr); }
 };

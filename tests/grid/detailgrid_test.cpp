@@ -109,8 +109,7 @@ TEST_F(BaseDados, GravacaoQueFalhaMantemORegistro) {
         estado = m.q.State();
         descricao = m.q.FieldByName("DESCRICAO").AsString();
         aberto = f.isVisible();
-        f.Cancela();
-        m.q.Cancel();
+        testsupport::answerClick("No");  // the record is still changed: leave without saving
         f.B_Sair->click();
     });
     f.NovoRegistro(m.q);

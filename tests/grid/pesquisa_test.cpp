@@ -20,10 +20,12 @@ TEST_F(BaseDados, AspaSimplesEncontraELigadaComoParametro) {
     TF_PesquisaGlobal5 dlg;
     QString textoSql;
     testsupport::answerNext([&](QWidget*) {
-        dlg.Word_Search->setText("avila carnes");  // upper-cased by "Maiúsculas"
-        dlg.B_Localiza->click();                  // one match: chosen at once
+        dlg.Word_Search->setText("davila c");  // no match: the dialog stays with an empty grid
+        dlg.B_Localiza->click();
+        EXPECT_EQ(dlg.Query.RecordCount(), 0);
+        dlg.B_OK->click();
     });
-    EXPECT_EQ(dlg.Open(kSql, 1, 2, 3, pgWordSearch).toInt(), 0) << "no row contains 'AVILA CARNES' without the quote";
+    EXPECT_TRUE(dlg.Open(kSql, 1, 2, 3, pgWordSearch).isNull());
 
     testsupport::answerNext([&](QWidget*) {
         dlg.Word_Search->setText("d'avila c");

@@ -30,7 +30,8 @@ protected:
         db.owner().freezeClock(hoje + 0.5);
         platform::clock::freeze(hoje + 0.5);
         shared = std::make_unique<testsupport::SharedDatabase>(db.owner());
-        platform::Application::instance().exceptionObserver = [this](const QString& m) { erros << m; };
+        platform::Application::instance().setOnException(
+            [this](QObject*, const std::exception& e) { erros << platform::exceptionMessage(e); });
         db.addEmpresa(1, QStringLiteral("Frigo Teste"));
         db.exec(QStringLiteral("BEGIN VORKA.PKG_VORKA.SET_EMPRESA(1); END;"));
         db.insert("VORKA_PCP.PARAMETROS", {{"ID_PARAMETROS", 1}, {"CODIGO_EMPRESA", 1}, {"CONTROLA_PRODUCAO_TERMINAL", 0},
@@ -42,7 +43,7 @@ protected:
                                         {"CODIGO_UNIDADE_MEDIDA", "UN"}});
     }
     void TearDown() override {
-        platform::Application::instance().exceptionObserver = nullptr;
+        platform::Application::instance().setOnException(nullptr);
         platform::clock::reset();
         EXPECT_TRUE(erros.isEmpty()) << erros.join(" | ").toStdString();
     }
