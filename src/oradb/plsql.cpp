@@ -21,6 +21,8 @@ struct Var {
     Variant value;
     char type = '?';
     bool isException = false;
+    bool integer = false;  // INTEGER / PLS_INTEGER / NUMBER(p) without scale: values are rounded
+    int maxLen = 0;        // VARCHAR2(n)
 };
 
 struct Frame {
@@ -244,7 +246,7 @@ public:
         }
         if (target.size() == 1) {
             if (Var* var = findVar(target[0]); var && !var->isException) {
-                var->value = coerce(v, var->type);
+                var->value = coerce(v, *var);
                 return;
             }
         }
@@ -256,6 +258,19 @@ public:
             return;
         }
         throw Error::ora(6550, QStringLiteral("line 1, column %1: PLS-00201: identifier '%2' must be declared").arg(pos).arg(full));
+    }
+
+    static Variant coerce(const Variant& in, const Var& var)
+    {
+        Variant v = coerce(in, var.type);
+        if (v.isNull()) return v;
+        if (var.integer && v.isNumeric()) {
+            double d = v.toDouble();
+            v = Variant(qint64(std::llround(d)));
+        }
+        if (var.maxLen > 0 && v.kind() == Variant::Text && v.toString().toUtf8().size() > var.maxLen)
+            throw Error::ora(6502, QStringLiteral("PL/SQL: numeric or value error: character string buffer too small"));
+        return v;
     }
 
     static Variant coerce(const Variant& v, char type)
@@ -295,10 +310,20 @@ public:
             var.name = v.name;
             var.isException = v.isException;
             var.type = declType(v.type);
+            {
+                const QString u = v.type.toUpper();
+                const int open = u.indexOf(QLatin1Char('('));
+                const QString base = open < 0 ? u : u.left(open);
+                const QString spec = open < 0 ? QString() : u.mid(open + 1, u.size() - open - 2);
+                var.integer = base == QLatin1String("INTEGER") || base == QLatin1String("PLS_INTEGER") || base == QLatin1String("BINARY_INTEGER") ||
+                              base == QLatin1String("NATURAL") || base == QLatin1String("POSITIVE") ||
+                              (base == QLatin1String("NUMBER") && !spec.isEmpty() && !spec.contains(QLatin1Char(',')));
+                if (var.type == 'T' && !spec.isEmpty()) var.maxLen = spec.section(QLatin1Char(','), 0, 0).toInt();
+            }
             frames_.back().vars.push_back(var);
             if (v.init) {
                 Variant init = eval(*v.init);
-                frames_.back().vars.back().value = coerce(init, var.type);
+                frames_.back().vars.back().value = coerce(init, frames_.back().vars.back());
             }
         }
         try {

@@ -17,13 +17,14 @@ namespace {
 
 std::mutex& liveMutex()
 {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex();
+    return *m;
 }
 QSet<const Session*>& liveSessions()
 {
-    static QSet<const Session*> s;
-    return s;
+    // never freed: a session owned by another library's static may close after this file's statics
+    static auto* s = new QSet<const Session*>();
+    return *s;
 }
 
 constexpr int kHashIterations = 30000;
@@ -109,7 +110,12 @@ void SessionPrivate::fail(int rc, const QString& sql)
     if (msg.startsWith(QLatin1String("ambiguous column name"))) throw Error::ora(918, QStringLiteral("column ambiguously defined"), tech);
     if (msg.startsWith(QLatin1String("no such function"))) throw Error::ora(904, QStringLiteral("\"%1\": invalid identifier").arg(msg.section(QLatin1String(": "), 1).toUpper()), tech);
     if (msg.contains(QLatin1String("FOREIGN KEY constraint failed"))) throw Error::ora(2291, QStringLiteral("integrity constraint violated - parent key not found"), tech);
-    if (msg.contains(QLatin1String("CHECK constraint failed"))) throw Error::ora(2290, QStringLiteral("check constraint violated"), tech);
+    if (msg.contains(QLatin1String("CHECK constraint failed"))) {
+        // the engine names the constraint (or its expression when it has no name)
+        QString name = msg.section(QLatin1String("CHECK constraint failed: "), 1).trimmed();
+        if (name.contains(QLatin1Char(' ')) || name.contains(QLatin1Char('('))) name = QStringLiteral("SYS_C");
+        throw Error::ora(2290, QStringLiteral("check constraint (%1.%2) violated").arg(user, name.toUpper()), tech);
+    }
     if (msg.contains(QLatin1String("misuse of aggregate")) || msg.contains(QLatin1String("aggregate functions are not allowed")))
         throw Error::ora(934, QStringLiteral("group function is not allowed here"), tech);
     if (msg.contains(QLatin1String("syntax error")) || msg.contains(QLatin1String("incomplete input"))) throw Error::ora(900, QStringLiteral("invalid SQL statement"), tech);

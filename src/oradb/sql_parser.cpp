@@ -837,8 +837,10 @@ public:
                         d.type = "%TYPE";
                     }
                     if (acceptOp("(")) {
-                        while (!isOp(")") && !atEnd()) ++p_;
+                        QString spec;
+                        while (!isOp(")") && !atEnd()) spec += t_[p_++].text;
                         expectOp(")");
+                        d.type += QLatin1Char('(') + spec + QLatin1Char(')');
                     }
                     if (acceptKw("NOT")) expectKw("NULL");
                     if (acceptOp(":=") || acceptKw("DEFAULT")) d.init = expr();
