@@ -42,18 +42,28 @@ int showModal(QDialog* dialog) {
         if (auto r = interceptor(dialog)) return *r;
     }
     QPointer<QDialog> d(dialog);
-    if (!answers.empty()) {
-        auto a = std::move(answers.front());
-        answers.pop_front();
-        QTimer::singleShot(0, dialog, [d, a] { deliver(d, a, 0); });
-    } else if (inTestMode) {
-        unansweredList << describe(dialog);
-        QTimer::singleShot(0, dialog, [d] {
-            if (d) d->done(mrCancel);
-        });
-    }
     stack.push_back(d);
-    int r = dialog->exec();
+    // Shown first, so that whatever the form does while showing (processing pending messages
+    // included) runs before an answer is armed and before the modal loop starts.
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->setResult(0);
+    dialog->show();
+    int r = 0;
+    if (d && d->isVisible()) {
+        if (!answers.empty()) {
+            auto a = std::move(answers.front());
+            answers.pop_front();
+            QTimer::singleShot(0, dialog, [d, a] { deliver(d, a, 0); });
+        } else if (inTestMode) {
+            unansweredList << describe(dialog);
+            QTimer::singleShot(0, dialog, [d] {
+                if (d) d->done(mrCancel);
+            });
+        }
+        r = dialog->exec();
+    } else if (d) {
+        r = d->result();  // closed while showing
+    }
     std::erase_if(stack, [&](const QPointer<QDialog>& p) { return p.isNull() || p == d; });
     return r;
 }
