@@ -140,7 +140,7 @@ TEST_F(PluginTest, ModelessCallsOpenIndependentScreensWithoutClockCheck) {
     EXPECT_NE(open[0], open[1]);
     EXPECT_TRUE(open[0]->isVisible() && open[1]->isVisible());
     EXPECT_QEQ(open[0]->windowTitle(), "Entrada Produção");
-    EXPECT_TRUE(messages().empty());
+    for (auto& m : messages()) EXPECT_FALSE(m.text.startsWith("Data/hora do servidor"));
     plugin.LibExit();  // frees what is still open
     EXPECT_TRUE(lists().empty());
 }

@@ -78,7 +78,10 @@ public:
     Plugin();   // dlopen; fails the test when the library or an export is missing
     ~Plugin();  // LibExit when it was not called; the library stays loaded (as Qt plug-ins do)
     bool ok() const { return dbSync_ && ex_ && libExit_; }
-    void DBSync(oradb::Session* s) { dbSync_(0, s, 0); }
+    void DBSync(oradb::Session* s) {
+        exited_ = false;
+        dbSync_(0, s, 0);
+    }
     void Ex_F_PesagemDesossa(bool modal) { ex_(0, modal ? 1 : 0); }
     void LibExit();
     static QString path();

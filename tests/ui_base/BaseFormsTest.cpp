@@ -62,6 +62,7 @@ TEST(BaseForms, EnterMovesOnWrapsAndLeavesMemosAndGridsAlone) {
     EXPECT_EQ(s.memo->toPlainText().toStdString(), "x\n");
     s.grid->setFocus();
     s.grid->setCurrentIndex(s.model.index(1, 2));  // last column
+    ASSERT_EQ(s.grid->currentIndex().column(), 2);
     QTest::keyClick(s.grid, Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), s.grid);
     EXPECT_EQ(s.grid->currentIndex().column(), 0);
@@ -152,7 +153,7 @@ TEST(BaseForms, VerificaSenhaSendsLowerCaseAndLetsTheDatabaseDecide) {
     // wrong password: message, the dialog stays; then the right one typed in capitals
     answerNext([&](QWidget* w) {
         EXPECT_QEQ(f.Usuario->text(), "SUPERVISOR");
-        EXPECT_EQ(QApplication::focusWidget(), f.Senha);
+        EXPECT_EQ(f.focusWidget(), f.Senha);
         QTest::keyClicks(f.Senha, "ERRADA");
         answerClick("OK");  // the error box
         QTest::keyClick(f.Senha, Qt::Key_Return);

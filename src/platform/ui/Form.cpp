@@ -86,7 +86,19 @@ void Form::RemoveFocus() {
 
 void Form::SelectNext(bool forward) { focusNextPrevChild(forward); }
 
+QWidget* Form::ActiveControl() const {
+    if (keyTarget_) return keyTarget_;
+    return QApplication::focusWidget() && QApplication::focusWidget()->window() == this ? QApplication::focusWidget()
+                                                                                       : focusWidget();
+}
+
 bool Form::previewKey(QWidget* target, QKeyEvent* e) {
+    struct Target {
+        QWidget*& slot;
+        QWidget* old;
+        Target(QWidget*& s, QWidget* t) : slot(s), old(s) { slot = t; }
+        ~Target() { slot = old; }
+    } scope(keyTarget_, target);
     int key = e->key();
     FormKeyDown(key, e->modifiers());
     if (key == 0) return true;

@@ -32,6 +32,10 @@ public:
     virtual void FormKeyDown(int& Key, Qt::KeyboardModifiers Shift) {}
     virtual void FormKeyPress(QChar& Key) {}
 
+    // The control that has the keyboard: the target of the key being previewed, else the
+    // focused control of this form.
+    QWidget* ActiveControl() const;
+
     // Removes the focus from every control, so a pending exit check of the focused field runs.
     void RemoveFocus();
     // Moves the focus to the next (or previous) control in tab order, wrapping around.
@@ -46,6 +50,7 @@ protected:
 
 private:
     int modalResult_ = mrNone;
+    QWidget* keyTarget_ = nullptr;
 };
 
 // Character of a key event as the desktop run time sees it (Enter #13, Esc #27, Backspace #8).

@@ -99,7 +99,7 @@ void TF_Single_Form5::FormKeyDown(int& Key, Qt::KeyboardModifiers) {
 
 void TF_Single_Form5::FormKeyPress(QChar& Key) {
     if (Key != QChar(13)) return;
-    QWidget* focused = QApplication::focusWidget();
+    QWidget* focused = ActiveControl();
     if (auto* grid = qobject_cast<QAbstractItemView*>(focused)) {
         MoveGridColumn(grid);  // the key still reaches the grid
         return;
@@ -195,7 +195,7 @@ void TFilter5::SpeedButton1Click() {
 
 void TFilter5::FormKeyPress(QChar& Key) {
     if (Key != QChar(13)) return;
-    QWidget* focused = QApplication::focusWidget();
+    QWidget* focused = ActiveControl();
     if (!focused || focused->window() != this) return;
     if (auto* grid = qobject_cast<QAbstractItemView*>(focused)) {
         MoveGridColumn(grid);
