@@ -267,7 +267,18 @@ void SessionPrivate::run(const sql::Translation& tr, BindSource& binds, ResultSe
         int idx = e->bindIndex[size_t(i)];
         if (idx <= 0) continue;
         int slot = key != 0 ? tr.bindSlots[size_t(i)] : -1;
-        bindVariant(st, idx, slot >= 0 ? binds.at(slot) : binds.get(tr.binds[i]));
+        const Variant v = slot >= 0 ? binds.at(slot) : binds.get(tr.binds[i]);
+        for (const sql::BindCheck& k : tr.checks) {
+            if (k.bind != i) continue;
+            if (k.notNull && v.isNull())
+                throw Error::ora(1400, QStringLiteral("cannot insert NULL into (%1.\"%2\")").arg(k.table, k.column));
+            if (k.maxLen > 0 && v.kind() == Variant::Text) {
+                const int bytes = int(v.toString().toUtf8().size());
+                if (bytes > k.maxLen)
+                    throw Error::ora(12899, QStringLiteral("value too large for column %1.\"%2\" (actual: %3, maximum: %4)").arg(k.table, k.column).arg(bytes).arg(k.maxLen));
+            }
+        }
+        bindVariant(st, idx, v);
     }
     const int ncol = sqlite3_column_count(st);
     std::vector<char> types(size_t(ncol), '?');
@@ -388,21 +399,24 @@ QString SessionPrivate::resolveSequence(const QStringList& parts)
 qint64 SessionPrivate::nextval(const QString& seq)
 {
     // advanced inside the caller's transaction, so two stations never draw the same value
-    sql::Translation tr;
-    tr.sql = QStringLiteral("UPDATE \"ORADB$SEQUENCES\" SET VALUE = VALUE + INCREMENT WHERE NAME = :N RETURNING VALUE");
-    tr.binds << QStringLiteral("N");
-    tr.isQuery = true;
-    tr.columns.push_back({QStringLiteral("VALUE"), 'N'});
-    struct One : BindSource {
-        Variant v;
-        Variant get(const QString&) override { return v; }
-        void set(const QString&, const Variant&) override {}
-    } one;
-    one.v = Variant(seq);
-    ResultSet rs;
-    run(tr, one, &rs);
-    if (rs.rows.empty()) throw Error::ora(2289, QStringLiteral("sequence does not exist"), seq);
-    qint64 v = rs.rows[0][0].toInt();
+    static const QString sql = QStringLiteral("UPDATE \"ORADB$SEQUENCES\" SET VALUE = VALUE + INCREMENT WHERE NAME = ?1 RETURNING VALUE");
+    sqlite3_stmt*& st = controls[sql];
+    if (!st) {
+        QByteArray u = sql.toUtf8();
+        int rc = sqlite3_prepare_v3(db, u.constData(), u.size(), SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+        if (rc != SQLITE_OK) {
+            st = nullptr;
+            fail(rc, sql);
+        }
+    }
+    sqlite3_bind_text16(st, 1, seq.utf16(), int(seq.size() * 2), SQLITE_TRANSIENT);
+    int rc = sqlite3_step(st);
+    const bool found = rc == SQLITE_ROW;
+    const qint64 v = found ? sqlite3_column_int64(st, 0) : 0;
+    if (found) rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) fail(rc, sql);
+    if (!found) throw Error::ora(2289, QStringLiteral("sequence does not exist"), seq);
     currval.insert(seq, v);
     return v;
 }

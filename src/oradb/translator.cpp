@@ -5,6 +5,7 @@
 #include "oradb/session.h"
 #include "registry.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 namespace oradb::sql {
@@ -756,8 +757,19 @@ public:
     }
     // Values written to a column: a NULL key and a text longer than the column are refused as the
     // server refuses them.
-    static QString checked(const QString& value, const QString& table, const ColInfo& c)
+    QString checked(const QString& value, const QString& table, const ColInfo& c)
     {
+        static const QRegularExpression plainBind(QStringLiteral("^:[A-Z0-9_$#]+$"));
+        if ((c.rowid || (c.type == 'T' && c.len > 0)) && plainBind.match(value).hasMatch()) {
+            BindCheck k;
+            k.bind = int(result.binds.indexOf(value.mid(1)));
+            k.maxLen = c.rowid ? 0 : c.len;
+            k.notNull = c.rowid;
+            k.table = qualifiedQuoted(table);
+            k.column = c.name;
+            result.checks.push_back(k);
+            return value;
+        }
         if (c.rowid)
             return QStringLiteral("ORA_NOT_NULL(%1,'%2','%3')").arg(value, QString(qualifiedQuoted(table)).replace(QLatin1Char('\''), QLatin1String("''")), c.name);
         if (c.type == 'T' && c.len > 0)

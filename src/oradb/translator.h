@@ -38,6 +38,14 @@ public:
     virtual bool resolve(const QStringList& parts, QString& bindName, char& type) = 0;
 };
 
+// A column rule checked on a bind's value before the statement runs (cheaper than in the engine).
+struct BindCheck {
+    int bind = -1;  // position in Translation::binds
+    int maxLen = 0;
+    bool notNull = false;
+    QString table, column;
+};
+
 struct Translation {
     QString sql;
     QStringList binds;             // engine parameter names used, upper case, each once
@@ -45,6 +53,7 @@ struct Translation {
     bool isQuery = false;
     bool writes = false;           // needs the write lock
     bool volatile_ = false;        // calls the clock, sequences or server routines
+    std::vector<BindCheck> checks;
     mutable std::shared_ptr<void> engineCache;  // the prepared engine statement, once run
     mutable std::vector<int> bindSlots;            // bind positions in the last bind source
     mutable quint64 slotsKey = 0;

@@ -46,7 +46,8 @@ QDateTime fromDays(double days)
         whole += 1;
         ms -= 86400000;
     }
-    return QDateTime(kEpoch.addDays(qint64(whole)), QTime::fromMSecsSinceStartOfDay(int(ms)));
+    // wall-clock fields only: a fixed offset keeps Qt from consulting the time zone on every call
+    return QDateTime(kEpoch.addDays(qint64(whole)), QTime::fromMSecsSinceStartOfDay(int(ms)), Qt::UTC);
 }
 
 QString numberText(double v)
