@@ -10,6 +10,9 @@ namespace platform {
 namespace {
 
 bool replaying = false;
+QPointer<QWidget> lastTarget;
+quint64 lastTimestamp = 0;
+int lastKey = 0;
 
 // One process-wide filter gives every Form with KeyPreview the keys of its controls first.
 class KeyPreviewFilter : public QObject {
@@ -17,6 +20,14 @@ public:
     bool eventFilter(QObject* o, QEvent* e) override {
         if (e->type() != QEvent::KeyPress || !o->isWidgetType() || replaying) return false;
         auto* w = static_cast<QWidget*>(o);
+        auto* k = static_cast<QKeyEvent*>(e);
+        // An ignored key travels on to the parents as a copy: preview it only once.
+        if (lastTarget && lastTarget != w && w->isAncestorOf(lastTarget) && k->timestamp() == lastTimestamp &&
+            k->key() == lastKey)
+            return false;
+        lastTarget = w;
+        lastTimestamp = k->timestamp();
+        lastKey = k->key();
         auto* form = qobject_cast<Form*>(w->window());
         if (!form || !form->KeyPreview || !form->isEnabled()) return false;
         bool swallowed = false;
