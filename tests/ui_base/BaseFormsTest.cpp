@@ -136,9 +136,11 @@ TEST(BaseForms, TitleClickReopensTheQuerySorted) {
     q.SQL.Add("select codigo_empresa \"Código\", razao_social from vorka_fis.empresa");
     f.CliqueTitulo(q, "Código");
     ASSERT_TRUE(q.Active());
-    EXPECT_EQ(q.Fields(0).AsInteger(), 1);
+    EXPECT_EQ(q.Fields(0).AsInteger(), 1) << q.SQL.Text().toStdString();
     q.Last();
     EXPECT_EQ(q.Fields(0).AsInteger(), 3);
+    f.CliqueTitulo(q, "RAZAO_SOCIAL");  // another title replaces the order
+    EXPECT_QEQ(q.Fields(1).AsString(), "Alfa");
     EXPECT_EQ(q.SQL.lines().filter("ORDER BY").size(), 1);
 }
 
