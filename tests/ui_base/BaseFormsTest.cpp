@@ -141,7 +141,8 @@ TEST(BaseForms, TitleClickReopensTheQuerySorted) {
     EXPECT_EQ(q.Fields(0).AsInteger(), 3);
     f.CliqueTitulo(q, "RAZAO_SOCIAL");  // another title replaces the order
     EXPECT_QEQ(q.Fields(1).AsString(), "Alfa");
-    EXPECT_EQ(q.SQL.lines().filter("ORDER BY").size(), 1);
+    EXPECT_EQ(q.SQL.lines().filter("ORDER BY \"").size(), 1);
+    EXPECT_EQ(q.SQL.lines().filter("/* Clausula WHERE */").size(), 1);
 }
 
 TEST(BaseForms, VerificaSenhaSendsLowerCaseAndLetsTheDatabaseDecide) {
