@@ -428,10 +428,12 @@ void TF_PesagemDesossa::PreencheProcessos() {
 
 void TF_PesagemDesossa::FormShow() {
     showing_ = true;
+    emShow_ = true;
     struct Done {
         bool& f;
-        ~Done() { f = false; }
-    } done{showing_};
+        bool& g;
+        ~Done() { f = g = false; }
+    } done{showing_, emShow_};
     NomeTerminal = db::NomeTerminal().toUpper();
     Q_Linha.Close();
     Q_Linha.ParamByName(QStringLiteral("VERSAO_CONTROLE_ESTOQUE")).setValue(db::ConfigGeral(QStringLiteral("VERSAO_CONTROLE_ESTOQUE")));
@@ -563,7 +565,9 @@ void TF_PesagemDesossa::B_LocalizaClick() {
             bool& f;
             ~Done() { f = false; }
         } done{buscando_};
-        TCF_PesagemDesossa::B_LocalizaClick();  // removes the focus from every control
+        // removes the focus from every control; not while the form is being shown, where
+        // processing events would let a modal answer close the form before its loop starts
+        if (!emShow_) TCF_PesagemDesossa::B_LocalizaClick();
     }
     if (!DataValida()) return;
     Q_PesagemDesossa.Close();

@@ -129,6 +129,7 @@ private:
     bool showing_ = false;
     bool ajustando_ = false;
     bool buscando_ = false;
+    bool emShow_ = false;
     double linhaAtual_ = -1;
 };
 

@@ -387,3 +387,16 @@ TEST_F(Planta, CoresDasLinhas) {
     EXPECT_FALSE(f->B_Encerra->isVisibleTo(f.get()));
     EXPECT_EQ(f->lblProgramada->text(), "Programado");
 }
+
+// Shown modally (as the plug-in opens it), the list answers and closes like any form.
+TEST_F(Planta, ListaModal) {
+    linha(1, "D");
+    TF_PesagemDesossa f;
+    bool respondida = false;
+    answerNext([&](QWidget* w) {
+        respondida = w == &f && f.isVisible();
+        static_cast<QDialog*>(w)->done(platform::mrCancel);
+    });
+    EXPECT_EQ(f.ShowModal(), platform::mrCancel);
+    EXPECT_TRUE(respondida);
+}
