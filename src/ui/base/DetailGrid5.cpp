@@ -97,7 +97,9 @@ TF_DetailGrid5::TF_DetailGrid5(QWidget* owner) : TF_Global_Form5(owner) {
 
     // FormCreate
     OnCommit = [](bool) {};
-    FirstTabField = QApplication::focusWidget();
+    // the form's own focused control (another window's focus is not ours)
+    QWidget* focused = QApplication::focusWidget();
+    FirstTabField = focused && focused->window() == this ? focused : nullptr;
     OnShow = [this] { FormShow(); };
 }
 
