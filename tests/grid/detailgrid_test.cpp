@@ -149,3 +149,22 @@ TEST_F(BaseDados, EtiquetasRFID) {
     EXPECT_EQ(linha(), "1|TAG1||");
     EXPECT_EQ(db.count("VORKA_PCP.TAG_RFID"), 1);
 }
+
+TEST_F(BaseDados, TextosTraduzidos) {
+    TF_DetailGrid5 f;
+    struct Caso {
+        int idioma;
+        const char* novo;
+        const char* sair;
+        const char* pergunta;
+    } casos[] = {{3, "&New", "E&xit", "Do you save record?"},
+                 {2, "&Nuevo", "&Salir", "Desea gravar el registro?"},
+                 {1, "&Novo", "&Sair", "Dados alterados. Deseja gravar o registro?"}};
+    for (const auto& c : casos) {
+        platform::LangDispatcher::instance().setActiveLanguage(c.idioma);
+        EXPECT_EQ(f.B_Novo->text(), c.novo);
+        EXPECT_EQ(f.Sair1->text(), c.sair);
+        EXPECT_EQ(f.IDS_1(), c.pergunta);
+        EXPECT_EQ(f.B_Grava->text(), "&Grava");  // no translation: the Portuguese text stays
+    }
+}
