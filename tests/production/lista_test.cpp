@@ -291,7 +291,7 @@ TEST_F(ListaLiberacao, LoginDeLiberacao) {
         const char* usuario;
         const char* senha;
         bool conecta;
-    } casos[] = {{"SUPERVISOR", "errada", false}, {"OPERADOR", "senha-op", false}, {"NINGUEM", "x", false},
+    } casos[] = {{"SUPERVISOR", "errada", false}, {"OPERADOR", "senha-op", false}, {"NINGUEM", "senha-de-ninguem", false},
                  {"supervisor", "senha-sup", true}};
     for (const auto& c : casos) {
         TF_LoginLiberacaoPesagemDesossa login;
