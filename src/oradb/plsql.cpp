@@ -314,11 +314,11 @@ public:
                 const QString u = v.type.toUpper();
                 const int open = u.indexOf(QLatin1Char('('));
                 const QString base = open < 0 ? u : u.left(open);
-                const QString spec = open < 0 ? QString() : u.mid(open + 1, u.size() - open - 2);
+                const QString precision = open < 0 ? QString() : u.mid(open + 1, u.size() - open - 2);
                 var.integer = base == QLatin1String("INTEGER") || base == QLatin1String("PLS_INTEGER") || base == QLatin1String("BINARY_INTEGER") ||
                               base == QLatin1String("NATURAL") || base == QLatin1String("POSITIVE") ||
-                              (base == QLatin1String("NUMBER") && !spec.isEmpty() && !spec.contains(QLatin1Char(',')));
-                if (var.type == 'T' && !spec.isEmpty()) var.maxLen = spec.section(QLatin1Char(','), 0, 0).toInt();
+                              (base == QLatin1String("NUMBER") && !precision.isEmpty() && !precision.contains(QLatin1Char(',')));
+                if (var.type == 'T' && !precision.isEmpty()) var.maxLen = precision.section(QLatin1Char(','), 0, 0).toInt();
             }
             frames_.back().vars.push_back(var);
             if (v.init) {

@@ -837,10 +837,10 @@ public:
                         d.type = "%TYPE";
                     }
                     if (acceptOp("(")) {
-                        QString spec;
-                        while (!isOp(")") && !atEnd()) spec += t_[p_++].text;
+                        QString precision;
+                        while (!isOp(")") && !atEnd()) precision += t_[p_++].text;
                         expectOp(")");
-                        d.type += QLatin1Char('(') + spec + QLatin1Char(')');
+                        d.type += QLatin1Char('(') + precision + QLatin1Char(')');
                     }
                     if (acceptKw("NOT")) expectKw("NULL");
                     if (acceptOp(":=") || acceptKw("DEFAULT")) d.init = expr();
