@@ -150,11 +150,6 @@ FN(fDiv)
     });
 }
 
-FN(fSum)
-{
-    (void)c; (void)argc; (void)argv;
-}
-
 struct SumCtx { double sum; bool any; bool isInt; sqlite3_int64 isum; };
 void sumStep(sqlite3_context* c, int, sqlite3_value** argv)
 {
@@ -170,9 +165,6 @@ void sumStep(sqlite3_context* c, int, sqlite3_value** argv)
             s->sum += v;
             s->isInt = false;
         });
-    }
-    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && !s->isInt) {
-        // mixed: fold the integer part in once
     }
 }
 void sumFinal(sqlite3_context* c)
@@ -239,16 +231,8 @@ FN(fCall)
         std::vector<Variant> args;
         for (int i = 1; i < argc; ++i) args.push_back(fromValue(argv[i]));
         SessionPrivate* d = sess(c);
-        ++d->depth;
-        Variant v;
-        try {
-            v = r->fn(*d->q, args);
-        } catch (...) {
-            --d->depth;
-            throw;
-        }
-        --d->depth;
-        resultVariant(c, v);
+        DepthGuard depth(d->depth);
+        resultVariant(c, r->fn(*d->q, args));
     });
 }
 FN(fPkgVar) { GUARD { resultVariant(c, sess(c)->pkgVar(text(argv[0]))); }); }
@@ -610,7 +594,6 @@ void SessionPrivate::registerFunctions()
     for (const F& f : fns)
         sqlite3_create_function_v2(db, f.name, f.argc, SQLITE_UTF8 | (f.det ? SQLITE_DETERMINISTIC : 0), this, f.fn, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ORA_SUM", 1, SQLITE_UTF8, this, nullptr, sumStep, sumFinal, nullptr);
-    (void)fSum;
 }
 
 // ---- format models ----

@@ -91,16 +91,7 @@ public:
 
     Variant bindValue(const QString& name)
     {
-        if (name.startsWith(QLatin1String("ORA$L"))) {
-            int us = name.indexOf(QLatin1Char('_'));
-            int f = name.mid(5, us - 5).toInt(), i = name.mid(us + 1).toInt();
-            return frames_.at(size_t(f)).vars.at(size_t(i)).value;
-        }
-        if (name.startsWith(QLatin1String("ORA$R"))) {
-            int us = name.indexOf(QLatin1Char('_'));
-            int r = name.mid(5, us - 5).toInt(), c = name.mid(us + 1).toInt();
-            return records_.at(size_t(r)).vals.at(size_t(c));
-        }
+        if (name.startsWith(QLatin1String("ORA$L")) || name.startsWith(QLatin1String("ORA$R"))) return at(slot(name));
         return binds_.get(name);
     }
 
@@ -509,14 +500,10 @@ public:
         args.reserve(s.args.size());
         for (const ExprP& a : s.args) args.push_back(eval(*a));
         std::vector<Variant> before = args;
-        ++d_.depth;
-        try {
+        {
+            DepthGuard depth(d_.depth);
             r->fn(*d_.q, args);
-        } catch (...) {
-            --d_.depth;
-            throw;
         }
-        --d_.depth;
         // OUT arguments: write back what the routine changed
         for (size_t i = 0; i < s.args.size() && i < args.size(); ++i) {
             if (args[i] == before[i] && args[i].kind() == before[i].kind()) continue;

@@ -84,10 +84,8 @@ public:
     explicit QueryBinds(ParamList& p) : params(p) {}
     Variant get(const QString& name) override
     {
-        Param* p = params.FindParam(name);
-        if (!p) return Variant();
-        if (p->dataType == DataType::Unknown) throw Error(0, QStringLiteral("No value for parameter '%1'").arg(p->Name));
-        return p->Value;
+        const int s = slot(name);
+        return s < 0 ? Variant() : at(s);
     }
     void set(const QString& name, const Variant& v) override
     {

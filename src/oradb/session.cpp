@@ -138,7 +138,7 @@ void SessionPrivate::exec(const char* sql)
 }
 void SessionPrivate::exec(const QString& sql) { exec(sql.toUtf8().constData()); }
 
-void SessionPrivate::control(const QString& sql)
+sqlite3_stmt* SessionPrivate::internalStatement(const QString& sql)
 {
     sqlite3_stmt*& st = controls[sql];
     if (!st) {
@@ -149,6 +149,12 @@ void SessionPrivate::control(const QString& sql)
             fail(rc, sql);
         }
     }
+    return st;
+}
+
+void SessionPrivate::control(const QString& sql)
+{
+    sqlite3_stmt* st = internalStatement(sql);
     int rc = sqlite3_step(st);
     sqlite3_reset(st);
     if (rc != SQLITE_DONE && rc != SQLITE_ROW) fail(rc, sql);
@@ -400,15 +406,7 @@ qint64 SessionPrivate::nextval(const QString& seq)
 {
     // advanced inside the caller's transaction, so two stations never draw the same value
     static const QString sql = QStringLiteral("UPDATE \"ORADB$SEQUENCES\" SET VALUE = VALUE + INCREMENT WHERE NAME = ?1 RETURNING VALUE");
-    sqlite3_stmt*& st = controls[sql];
-    if (!st) {
-        QByteArray u = sql.toUtf8();
-        int rc = sqlite3_prepare_v3(db, u.constData(), u.size(), SQLITE_PREPARE_PERSISTENT, &st, nullptr);
-        if (rc != SQLITE_OK) {
-            st = nullptr;
-            fail(rc, sql);
-        }
-    }
+    sqlite3_stmt* st = internalStatement(sql);
     sqlite3_bind_text16(st, 1, seq.utf16(), int(seq.size() * 2), SQLITE_TRANSIENT);
     int rc = sqlite3_step(st);
     const bool found = rc == SQLITE_ROW;
@@ -543,11 +541,7 @@ void SessionPrivate::rollbackInside(const QString& sp)
 
 void SessionPrivate::executePrepared(Prepared& p, BindSource& binds, ResultSet* rs)
 {
-    struct Depth {
-        int& d;
-        explicit Depth(int& d) : d(d) { ++d; }
-        ~Depth() { --d; }
-    } depthGuard(depth);
+    DepthGuard depthGuard(depth);
     switch (p.kind) {
     case Prepared::Query:
         if (p.tr.writes) atomically(false, [&](const QString&) { run(p.tr, binds, rs); });

@@ -104,6 +104,7 @@ public:
     void exec(const char* sql);
     void exec(const QString& sql);
     void control(const QString& sql);  // transaction control, prepared once
+    sqlite3_stmt* internalStatement(const QString& sql);  // the layer's own statements, prepared once
     QHash<QString, sqlite3_stmt*> controls;
     mutable qint64 offsetCheckedAt = -1;
     mutable qint64 localOffsetMs = 0;
@@ -125,6 +126,16 @@ public:
     double now() const;
     Variant pkgVar(const QString& name);
     void setPkgVar(const QString& name, const Variant& v);
+};
+
+// Marks a statement (or a server routine it calls) as running, for the nesting depth that decides
+// who owns the transaction.
+struct DepthGuard {
+    int& depth;
+    explicit DepthGuard(int& d) : depth(d) { ++depth; }
+    ~DepthGuard() { --depth; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
 };
 
 // Value conversions between Variants and engine values.

@@ -93,7 +93,7 @@ public:
         const QStringList& p = e.parts;
         const QString last = p.last();
         if (p.size() == 1) {
-            if (last == QLatin1String("SYSDATE") || last == QLatin1String("CURRENT_DATE")) { result.volatile_ = true; return {"ORA_SYSDATE()", 'D'}; }
+            if (last == QLatin1String("SYSDATE") || last == QLatin1String("CURRENT_DATE")) return {"ORA_SYSDATE()", 'D'};
             if (last == QLatin1String("USER")) return {"ORA_USER()", 'T'};
             if (last == QLatin1String("ROWNUM")) {
                 if (!rownumAllowed_) throw Error::ora(904, QStringLiteral("\"ROWNUM\": invalid identifier"), QStringLiteral("ROWNUM is supported in the select list and as WHERE ROWNUM <= n"));
@@ -115,15 +115,12 @@ public:
             if (const RoutineInfo* r = findRoutine(cat_.currentSchema() + QLatin1Char('.') + last); r && r->kind == RoutineKind::Function)
                 return call(cat_.currentSchema() + QLatin1Char('.') + last, *r, {}, sc);
             if (sc && sc->aliases.contains(last)) return {quoteIdent(last), sc->aliases.value(last)};
-            if (!sc || sc->sources.empty()) invalidIdent(last);
-            // unknown column: checked against every source so the error is Oracle's
             invalidIdent(last);
         }
         if (last == QLatin1String("NEXTVAL") || last == QLatin1String("CURRVAL")) {
             QString seq = cat_.resolveSequence(p.mid(0, p.size() - 1));
             if (seq.isEmpty()) throw Error::ora(2289, QStringLiteral("sequence does not exist"), p.mid(0, p.size() - 1).join(QLatin1Char('.')));
             if (last == QLatin1String("NEXTVAL")) result.writes = true;
-            result.volatile_ = true;
             return {QStringLiteral("ORA_%1('%2')").arg(last, seq), 'N'};
         }
         // column of a table in scope: alias.col, table.col, schema.table.col
@@ -153,7 +150,6 @@ public:
             if (const RoutineInfo* r = findRoutine(q); r && r->kind == RoutineKind::Function) return call(q, *r, {}, sc);
         }
         if (packageVariableExists(full)) {
-            result.volatile_ = true;
             return {QStringLiteral("ORA_PKGVAR('%1')").arg(full), '?'};
         }
         invalidIdent(full);
@@ -164,7 +160,6 @@ public:
         if (int(args.size()) < r.minArgs || int(args.size()) > r.maxArgs)
             throw Error::ora(6553, QStringLiteral("PLS-306: wrong number or types of arguments in call to '%1'").arg(full.section(QLatin1Char('.'), -1)));
         if (r.writesData) result.writes = true;
-        result.volatile_ = true;
         QString s = QStringLiteral("ORA_CALL('%1'").arg(full);
         for (const ExprP& a : args) s += QLatin1Char(',') + expr(*a, sc).sql;
         s += QLatin1Char(')');

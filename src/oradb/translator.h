@@ -52,7 +52,6 @@ struct Translation {
     std::vector<ColInfo> columns;  // result columns of a query
     bool isQuery = false;
     bool writes = false;           // needs the write lock
-    bool volatile_ = false;        // calls the clock, sequences or server routines
     std::vector<BindCheck> checks;
     mutable std::shared_ptr<void> engineCache;  // the prepared engine statement, once run
     mutable std::vector<int> bindSlots;            // bind positions in the last bind source
