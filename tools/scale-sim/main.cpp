@@ -9,10 +9,20 @@
 // ms; with --request it answers one frame each time it receives the character CODE (request/
 // response scales). Lines on standard input change the reading: "12.5", "12.5 U" (unstable),
 // "S" (stable); "quit" or end of input with --exit-on-eof stops the simulator.
+//
+//   scale-sim --replay FILE [--device NAME] [--delay MS] [--loop] [--tcp PORT]
+//
+// plays back what a device sent in a capture file of the station (setting CAPTURA_DISPOSITIVOS),
+// with its original timing: the chunks the station received from NAME (its whole capture name,
+// the component name or the port in parentheses; default: the first device that sent anything).
+// Playback starts when the first TCP client connects, after --delay MS, or on the input line
+// "play"; when it ends the simulator prints "replayed N" and, with --loop, starts again.
 #include "frames.h"
+#include "platform/serial/CapturaFormato.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QHostAddress>
 #include <QList>
 #include <QPointer>
@@ -21,6 +31,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -29,6 +40,36 @@
 #include <unistd.h>
 
 using namespace scalesim;
+
+namespace {
+
+bool mesmoDispositivo(const QString& nomeCaptura, const QString& pedido)
+{
+    if (nomeCaptura.compare(pedido, Qt::CaseInsensitive) == 0)
+        return true;
+    const qsizetype abre = nomeCaptura.indexOf(QLatin1Char('('));
+    if (abre < 0 || !nomeCaptura.endsWith(QLatin1Char(')')))
+        return false;
+    return nomeCaptura.left(abre).compare(pedido, Qt::CaseInsensitive) == 0 ||
+           nomeCaptura.mid(abre + 1, nomeCaptura.size() - abre - 2).compare(pedido, Qt::CaseInsensitive) == 0;
+}
+
+// The chunks the station received from one device, in capture order.
+QList<platform::captura::Registro> trechosDoDispositivo(const QList<platform::captura::Registro>& todos, QString nome)
+{
+    QList<platform::captura::Registro> out;
+    for (const auto& r : todos) {
+        if (r.direcao != platform::captura::Direcao::Recebido)
+            continue;
+        if (nome.isEmpty())
+            nome = r.dispositivo;
+        if (mesmoDispositivo(r.dispositivo, nome))
+            out << r;
+    }
+    return out;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -48,8 +89,29 @@ int main(int argc, char** argv)
     QCommandLineOption stableChar("stable-char", "Stability character.", "c", "E");
     QCommandLineOption unstableChar("unstable-char", "Motion character.", "c", "M");
     QCommandLineOption exitOnEof("exit-on-eof", "Stop when standard input ends.");
-    cli.addOptions({tcp, listen, format, weight, unstable, decimals, interval, request, stableChar, unstableChar, exitOnEof});
+    QCommandLineOption replay("replay", "Play back a device capture file.", "file");
+    QCommandLineOption device("device", "Device of the capture to play back.", "name");
+    QCommandLineOption delay("delay", "Start the playback after MS milliseconds.", "ms");
+    QCommandLineOption loop("loop", "Play the capture again and again.");
+    cli.addOptions({tcp, listen, format, weight, unstable, decimals, interval, request, stableChar, unstableChar, exitOnEof,
+                    replay, device, delay, loop});
     cli.process(app);
+
+    QList<platform::captura::Registro> gravacao;
+    if (cli.isSet(replay)) {
+        QFile arquivo(cli.value(replay));
+        if (!arquivo.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "scale-sim: cannot read %s\n", qPrintable(cli.value(replay)));
+            return 1;
+        }
+        gravacao = trechosDoDispositivo(platform::captura::le(arquivo.readAll()), cli.value(device));
+        if (gravacao.isEmpty()) {
+            std::fprintf(stderr, "scale-sim: nothing received from %s in %s\n",
+                         cli.isSet(device) ? qPrintable(cli.value(device)) : "any device", qPrintable(cli.value(replay)));
+            return 1;
+        }
+    }
+    const bool reproduzindo = !gravacao.isEmpty();
 
     Formato fmt;
     if (!formatoDeNome(cli.value(format), fmt)) {
@@ -81,6 +143,8 @@ int main(int argc, char** argv)
                 c->write(dados);
     };
     auto recebido = [&](const QByteArray& dados, QTcpSocket* so) {
+        if (!gravacao.isEmpty())
+            return;
         if (porPedido && dados.contains(pedido))
             envia(quadro(fmt, estado), so);
     };
@@ -120,8 +184,43 @@ int main(int argc, char** argv)
     }
     std::fflush(stdout);
 
+    // Playback: each chunk at its original distance from the previous one.
+    QTimer relogio;
+    relogio.setSingleShot(true);
+    qsizetype proximo = -1;
+    auto tocaProximo = [&] {
+        if (proximo < 0 || proximo >= gravacao.size())
+            return;
+        envia(gravacao.at(proximo).bytes);
+        ++proximo;
+        if (proximo < gravacao.size()) {
+            relogio.start(int(std::clamp<qint64>(gravacao.at(proximo).msDesdeEpoca - gravacao.at(proximo - 1).msDesdeEpoca, 0, 3600000)));
+            return;
+        }
+        std::printf("replayed %d\n", int(gravacao.size()));
+        std::fflush(stdout);
+        if (cli.isSet(loop)) {
+            proximo = 0;
+            relogio.start(0);
+        } else {
+            proximo = -1;
+        }
+    };
+    QObject::connect(&relogio, &QTimer::timeout, tocaProximo);
+    auto inicia = [&] {
+        if (!reproduzindo || proximo >= 0)
+            return;
+        proximo = 0;
+        relogio.start(0);
+    };
+    if (reproduzindo) {
+        QObject::connect(&server, &QTcpServer::newConnection, &relogio, [&] { inicia(); }, Qt::QueuedConnection);
+        if (cli.isSet(delay))
+            QTimer::singleShot(std::max(0, cli.value(delay).toInt()), &relogio, [&] { inicia(); });
+    }
+
     QTimer timer;
-    if (!porPedido) {
+    if (!porPedido && !reproduzindo) {
         QObject::connect(&timer, &QTimer::timeout, [&] { envia(quadro(fmt, estado)); });
         timer.start(std::max(1, cli.value(interval).toInt()));
     }
@@ -146,6 +245,10 @@ int main(int argc, char** argv)
             if (linha.compare("quit", Qt::CaseInsensitive) == 0) {
                 app.quit();
                 return;
+            }
+            if (reproduzindo && linha.compare("play", Qt::CaseInsensitive) == 0) {
+                inicia();
+                continue;
             }
             if (!linha.isEmpty() && !aplicaComando(linha, estado))
                 std::fprintf(stderr, "scale-sim: ignored \"%s\"\n", qPrintable(linha));

@@ -1,5 +1,7 @@
 #include "platform/serial/ClientSocket.h"
 
+#include "platform/serial/Captura.h"
+
 #include <QTcpSocket>
 #include <stdexcept>
 
@@ -9,8 +11,11 @@ TClientSocket::TClientSocket(QObject* parent) : QObject(parent), socket_(new QTc
 {
     connect(socket_, &QTcpSocket::readyRead, this, [this] {
         const QByteArray data = socket_->readAll();
-        if (!data.isEmpty())
-            emit Read(QString::fromLatin1(data));
+        if (data.isEmpty())
+            return;
+        if (captura::ativa())
+            captura::registra(nomeCaptura(), captura::Direcao::Recebido, data);
+        emit Read(QString::fromLatin1(data));
     });
     connect(socket_, &QTcpSocket::connected, this, [this] { emit Connect(); });
     connect(socket_, &QTcpSocket::disconnected, this, [this] { emit Disconnect(); });
@@ -45,14 +50,22 @@ void TClientSocket::Close()
     socket_->abort();
 }
 
+QString TClientSocket::nomeCaptura() const
+{
+    return captura::nomeDispositivo(objectName(), host_ + QLatin1Char(':') + QString::number(port_));
+}
+
 bool TClientSocket::Active() const { return socket_->state() == QAbstractSocket::ConnectedState; }
 
 int TClientSocket::SendText(const QString& text)
 {
     if (!Active())
         return 0;
-    const qint64 n = socket_->write(text.toLatin1());
+    const QByteArray data = text.toLatin1();
+    const qint64 n = socket_->write(data);
     socket_->flush();
+    if (n > 0 && captura::ativa())
+        captura::registra(nomeCaptura(), captura::Direcao::Enviado, data.left(n));
     return int(n);
 }
 

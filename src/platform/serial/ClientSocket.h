@@ -36,6 +36,7 @@ signals:
     void Disconnect();
 
 private:
+    QString nomeCaptura() const;
     QString host_;
     int port_ = 0;
     QTcpSocket* socket_;

@@ -1,5 +1,7 @@
 #include "platform/serial/ComPort.h"
 
+#include "platform/serial/Captura.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -341,6 +343,8 @@ QByteArray TComPort::readDevice(int max)
         }
         break;
     }
+    if (!out.isEmpty() && captura::ativa())
+        captura::registra(captura::nomeDispositivo(objectName(), port_), captura::Direcao::Recebido, out);
     if (discardNull_)
         out.replace('\0', QByteArray());
     return out;
@@ -412,6 +416,8 @@ int TComPort::WriteStr(const QString& str)
         }
         throw EComPort(QStringLiteral("Write error on %1: %2").arg(port_, errnoText(errno)), errno);
     }
+    if (captura::ativa())
+        captura::registra(captura::nomeDispositivo(objectName(), port_), captura::Direcao::Enviado, data);
     return int(done);
 }
 

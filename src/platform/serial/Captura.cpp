@@ -1,0 +1,106 @@
+#include "platform/serial/Captura.h"
+
+#include "platform/files/Paths.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+
+#include <memory>
+
+namespace platform::captura {
+namespace {
+
+struct Estado {
+    QMutex mutex;
+    bool lido = false;
+    QString caminho;
+    std::unique_ptr<QFile> arquivo;
+};
+
+Estado& estado()
+{
+    static Estado e;
+    return e;
+}
+
+QString caminhoDaConfiguracao()
+{
+    const QString valor = files::setting(QStringLiteral("CAPTURA_DISPOSITIVOS"), "CAPTURA_DISPOSITIVOS").trimmed();
+    const QString v = valor.toUpper();
+    if (v.isEmpty() || v == "0" || v == "N" || v == "NAO" || v == QStringLiteral("NÃO") || v == "FALSE" || v == "OFF")
+        return QString();
+    QString nome = QStringLiteral("captura_dispositivos.txt");
+    if (!(v == "1" || v == "S" || v == "SIM" || v == "TRUE" || v == "ON")) {
+        QString base = valor;
+        base.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        base = QFileInfo(base).fileName();
+        if (!base.isEmpty() && base != ".." && base != ".")
+            nome = base;
+    }
+    return files::workFolder() + QLatin1Char('/') + nome;
+}
+
+// Called with the mutex held.
+void carrega(Estado& e)
+{
+    if (e.lido)
+        return;
+    e.lido = true;
+    e.caminho = caminhoDaConfiguracao();
+}
+
+}  // namespace
+
+bool ativa() { return !arquivo().isEmpty(); }
+
+QString arquivo()
+{
+    Estado& e = estado();
+    QMutexLocker lock(&e.mutex);
+    carrega(e);
+    return e.caminho;
+}
+
+void recarrega()
+{
+    Estado& e = estado();
+    QMutexLocker lock(&e.mutex);
+    e.arquivo.reset();
+    e.lido = false;
+    e.caminho.clear();
+}
+
+QString nomeDispositivo(const QString& componente, const QString& porta)
+{
+    if (componente.isEmpty())
+        return porta;
+    return componente + QLatin1Char('(') + porta + QLatin1Char(')');
+}
+
+void registra(const QString& dispositivo, Direcao direcao, const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    Estado& e = estado();
+    QMutexLocker lock(&e.mutex);
+    carrega(e);
+    if (e.caminho.isEmpty())
+        return;
+    if (!e.arquivo || e.arquivo->fileName() != e.caminho) {
+        e.arquivo = std::make_unique<QFile>(e.caminho);
+        if (!e.arquivo->open(QIODevice::Append | QIODevice::WriteOnly)) {
+            // Capture is a support aid: a folder that cannot be written stops it, silently.
+            e.arquivo.reset();
+            e.caminho.clear();
+            return;
+        }
+    }
+    QByteArray linha = formataLinha(QDateTime::currentMSecsSinceEpoch(), dispositivo, direcao, bytes);
+    linha += '\n';
+    e.arquivo->write(linha);
+    e.arquivo->flush();
+}
+
+}  // namespace platform::captura
