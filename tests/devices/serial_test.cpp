@@ -352,4 +352,118 @@ TEST(TClientSocket, PortaRecusadaDaErro)
     EXPECT_THROW(semHost.Open(), std::runtime_error);
 }
 
+// A network scale's stream, split into frames by the bound packet splitter.
+struct BalancaRede {
+    QTcpServer servidor;
+    TClientSocket socket;
+    TComDataPacket pacote;
+    QSignalSpy quadros{&pacote, &TComDataPacket::Packet};
+    QSignalSpy leituras{&socket, &TClientSocket::Read};
+    QSignalSpy perdas{&socket, &TClientSocket::ConnectionLost};
+    QSignalSpy conexoes{&socket, &TClientSocket::Connect};
+    quint16 porta = 0;
+
+    BalancaRede()
+    {
+        servidor.listen(QHostAddress::LocalHost);
+        porta = servidor.serverPort();
+        socket.setHost("127.0.0.1");
+        socket.setPort(porta);
+        socket.setReconnectInterval(30);
+        socket.setConnectTimeout(1000);
+        pacote.setStartString("\x02");
+        pacote.setStopString("\x03");
+        pacote.setIncludeStrings(true);
+        pacote.setClientSocket(&socket);
+    }
+    // The scale's end of the next connection.
+    QTcpSocket* aceita()
+    {
+        QSignalSpy nova(&servidor, &QTcpServer::newConnection);
+        if (!servidor.hasPendingConnections() && !nova.wait(3000))
+            return nullptr;
+        return servidor.nextPendingConnection();
+    }
+    // One write of the scale, waited for until the station has read it.
+    bool envia(QTcpSocket* par, const QByteArray& bytes)
+    {
+        const qsizetype antes = leituras.size();
+        par->write(bytes);
+        par->flush();
+        return leituras.size() > antes || leituras.wait(3000);
+    }
+};
+
+TEST(TClientSocket, FrameSplitOverTwoReadsIsOneFrame)
+{
+    BalancaRede b;
+    b.socket.Open();
+    QTcpSocket* par = b.aceita();
+    ASSERT_TRUE(par);
+    ASSERT_TRUE(b.conexoes.size() || b.conexoes.wait(3000));
+    for (const char* pedaco : {"\x02" " 12", "50E\x03\x02" " 13", "00E\x03"})
+        ASSERT_TRUE(b.envia(par, pedaco));
+    EXPECT_EQ(b.leituras.size(), 3);
+    EXPECT_EQ(pacotes(b.quadros), QStringList({"\x02" " 1250E\x03", "\x02" " 1300E\x03"}));
+    EXPECT_EQ(b.perdas.size(), 0);
+}
+
+TEST(TClientSocket, LostConnectionIsReportedOnceAndReconnects)
+{
+    BalancaRede b;
+    b.socket.Open();
+    QTcpSocket* par = b.aceita();
+    ASSERT_TRUE(par);
+    ASSERT_TRUE(b.conexoes.size() || b.conexoes.wait(3000));
+    // half a frame, then the scale drops the line
+    ASSERT_TRUE(b.envia(par, "\x02" " 12"));
+    par->close();
+    ASSERT_TRUE(b.perdas.wait(3000));
+    EXPECT_TRUE(b.socket.Lost());
+
+    par = b.aceita();  // the socket comes back by itself
+    ASSERT_TRUE(par);
+    ASSERT_TRUE(b.conexoes.size() == 2 || b.conexoes.wait(3000));
+    EXPECT_FALSE(b.socket.Lost());
+    ASSERT_TRUE(b.envia(par, "50E\x03\x02" " 0700E\x03"));
+    // the half frame of the dead connection is not completed by the new one
+    EXPECT_EQ(pacotes(b.quadros), QStringList({"\x02" " 0700E\x03"}));
+
+    // the scale switched off: attempts are refused again and again, reported once
+    par->close();
+    b.servidor.close();
+    QSignalSpy erros(&b.socket, &TClientSocket::Error);
+    while (erros.size() < 4 && erros.wait(3000)) {
+    }
+    EXPECT_GE(erros.size(), 4);
+    EXPECT_EQ(b.perdas.size(), 2);
+    ASSERT_TRUE(b.servidor.listen(QHostAddress::LocalHost, b.porta));
+    ASSERT_TRUE(b.aceita());
+    ASSERT_TRUE(b.conexoes.size() == 3 || b.conexoes.wait(3000));
+
+    // closed by the program: no loss, no new attempt
+    b.socket.Close();
+    QSignalSpy nova(&b.servidor, &QTcpServer::newConnection);
+    EXPECT_FALSE(nova.wait(200));
+    EXPECT_EQ(b.perdas.size(), 2);
+    EXPECT_FALSE(b.socket.Lost());
+}
+
+TEST(TClientSocket, RefusedOpenIsALossWithoutReconnectionByDefault)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    const quint16 livre = server.serverPort();
+    server.close();
+    TClientSocket s;
+    s.setHost("127.0.0.1");
+    s.setPort(livre);
+    QSignalSpy perdas(&s, &TClientSocket::ConnectionLost);
+    QSignalSpy erros(&s, &TClientSocket::Error);
+    s.Open();
+    ASSERT_TRUE(perdas.size() || perdas.wait(2000));
+    EXPECT_FALSE(erros.wait(200));  // no second attempt
+    EXPECT_EQ(erros.size(), 1);
+}
+
 }  // namespace

@@ -3,12 +3,16 @@
 #include "platform/serial/Captura.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 #include <stdexcept>
 
 namespace platform {
 
-TClientSocket::TClientSocket(QObject* parent) : QObject(parent), socket_(new QTcpSocket(this))
+TClientSocket::TClientSocket(QObject* parent)
+    : QObject(parent), socket_(new QTcpSocket(this)), retry_(new QTimer(this)), connectTimer_(new QTimer(this))
 {
+    retry_->setSingleShot(true);
+    connectTimer_->setSingleShot(true);
     connect(socket_, &QTcpSocket::readyRead, this, [this] {
         const QByteArray data = socket_->readAll();
         if (data.isEmpty())
@@ -17,15 +21,38 @@ TClientSocket::TClientSocket(QObject* parent) : QObject(parent), socket_(new QTc
             captura::registra(nomeCaptura(), captura::Direcao::Recebido, data);
         emit Read(QString::fromLatin1(data));
     });
-    connect(socket_, &QTcpSocket::connected, this, [this] { emit Connect(); });
-    connect(socket_, &QTcpSocket::disconnected, this, [this] { emit Disconnect(); });
+    connect(socket_, &QTcpSocket::connected, this, [this] {
+        connectTimer_->stop();
+        lost_ = false;
+        emit Connect();
+    });
+    connect(socket_, &QTcpSocket::disconnected, this, [this] {
+        emit Disconnect();
+        if (wanted_)
+            failed(QStringLiteral("The remote host closed the connection"));
+    });
     connect(socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
-        emit Error(socket_->errorString(), int(e));
+        const QString message = socket_->errorString();
+        emit Error(message, int(e));
+        // Errors of an established connection end in disconnected(); this covers failed attempts.
+        if (wanted_ && socket_->state() != QAbstractSocket::ConnectedState)
+            failed(message);
+    });
+    connect(connectTimer_, &QTimer::timeout, this, [this] {
+        if (socket_->state() == QAbstractSocket::ConnectedState)
+            return;
+        socket_->abort();
+        failed(QStringLiteral("Connection timed out"));
+    });
+    connect(retry_, &QTimer::timeout, this, [this] {
+        if (wanted_ && socket_->state() != QAbstractSocket::ConnectedState)
+            connectNow();
     });
 }
 
 TClientSocket::~TClientSocket()
 {
+    wanted_ = false;
     socket_->blockSignals(true);
     socket_->abort();
 }
@@ -36,13 +63,49 @@ void TClientSocket::Open()
         throw std::runtime_error("Host name not specified");
     if (port_ <= 0 || port_ > 65535)
         throw std::runtime_error("Invalid port " + std::to_string(port_));
-    if (socket_->state() != QAbstractSocket::UnconnectedState)
+    wanted_ = true;
+    retry_->stop();
+    connectNow();
+}
+
+void TClientSocket::connectNow()
+{
+    if (socket_->state() != QAbstractSocket::UnconnectedState) {
+        // Dropping the old connection on purpose is no loss.
+        const bool wanted = wanted_;
+        wanted_ = false;
         socket_->abort();
+        wanted_ = wanted;
+    }
     socket_->connectToHost(host_.trimmed(), quint16(port_));
+    if (connectTimeout_ > 0 && socket_->state() != QAbstractSocket::ConnectedState)
+        connectTimer_->start(connectTimeout_);
+}
+
+void TClientSocket::failed(const QString& reason)
+{
+    connectTimer_->stop();
+    if (!lost_) {
+        lost_ = true;
+        emit ConnectionLost(reason);
+    }
+    if (wanted_ && reconnectInterval_ > 0 && !retry_->isActive())
+        retry_->start(reconnectInterval_);
+}
+
+void TClientSocket::setReconnectInterval(int ms)
+{
+    reconnectInterval_ = ms < 0 ? 0 : ms;
+    if (reconnectInterval_ == 0)
+        retry_->stop();
 }
 
 void TClientSocket::Close()
 {
+    wanted_ = false;
+    lost_ = false;
+    retry_->stop();
+    connectTimer_->stop();
     if (socket_->state() == QAbstractSocket::UnconnectedState)
         return;
     if (socket_->state() == QAbstractSocket::ConnectedState)

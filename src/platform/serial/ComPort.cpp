@@ -1,6 +1,7 @@
 #include "platform/serial/ComPort.h"
 
 #include "platform/serial/Captura.h"
+#include "platform/serial/ClientSocket.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -516,11 +517,29 @@ void TComDataPacket::setComPort(TComPort* port)
 {
     if (port_ == port)
         return;
+    if (port)
+        setClientSocket(nullptr);
     if (port_)
         port_->removeLink(this);
     port_ = port;
     if (port_)
         port_->addLink(this);
+    ResetBuffer();
+}
+
+void TComDataPacket::setClientSocket(TClientSocket* socket)
+{
+    if (socket_ == socket)
+        return;
+    for (const auto& c : socketLinks_)
+        disconnect(c);
+    socketLinks_.clear();
+    socket_ = socket;
+    if (socket_) {
+        setComPort(nullptr);
+        socketLinks_ << connect(socket_, &TClientSocket::Read, this, &TComDataPacket::handleData)
+                     << connect(socket_, &TClientSocket::Connect, this, &TComDataPacket::ResetBuffer);
+    }
     ResetBuffer();
 }
 

@@ -12,6 +12,8 @@
 // Received data is read on the thread that owns the component (a QSocketNotifier) and handed to
 // the bound packet splitters; without a splitter it is buffered for ReadStr and announced
 // by RxChar. ReadStr also reads the device directly, so polling works without an event loop.
+#include "platform/serial/ClientSocket.h"
+
 #include <QObject>
 #include <QByteArray>
 #include <QList>
@@ -133,7 +135,8 @@ private:
     QList<QPointer<TComDataPacket>> links_;
 };
 
-// Splits the received stream into packets between a start string and a stop string.
+// Splits the received stream into packets between a start string and a stop string. The
+// stream comes from a bound serial port or a bound client socket (a network scale).
 // Without a start string a packet starts at the first character received; without a stop
 // string it ends where the next start string begins (or, with Size > 0, after Size characters;
 // with neither, every chunk received is a packet).
@@ -145,6 +148,10 @@ public:
 
     TComPort* ComPort() const { return port_; }
     void setComPort(TComPort* port);  // nullptr unbinds
+    // Takes the stream of a network scale instead (unbinds a port); each new connection starts
+    // with an empty buffer. nullptr unbinds.
+    TClientSocket* ClientSocket() const { return socket_; }
+    void setClientSocket(TClientSocket* socket);
     QString StartString() const { return start_; }
     void setStartString(const QString& s) { start_ = s; ResetBuffer(); }
     QString StopString() const { return stop_; }
@@ -163,6 +170,8 @@ signals:
 
 private:
     QPointer<TComPort> port_;
+    QPointer<TClientSocket> socket_;
+    QList<QMetaObject::Connection> socketLinks_;
     QString start_, stop_;
     bool include_ = false;
     int size_ = 0;
