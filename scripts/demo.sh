@@ -11,7 +11,7 @@ SHOT=${1:-$OUT/entrada-producao.png}
 
 scripts/setup.sh
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$BUILD" --target desossa-host desossa desossa-erp -j"$(nproc)"
+cmake --build "$BUILD" --target desossa-host desossa desossa-erp label-printer desossa-etiqueta -j"$(nproc)"
 
 mkdir -p "$OUT/work"
 chmod 700 "$OUT"
@@ -24,6 +24,21 @@ head -c 40 /dev/urandom | base64 | tr -dc 'A-Z0-9' | head -c 29 > "$OUT/role-pas
   --role-password-file "$OUT/role-password" >/dev/null
 
 export DESOSSA_WORK="$OUT/work"
+# The virtual label printer the demo plant prints to (127.0.0.1:9100; another free port when
+# 9100 is taken, reached through a printer alias). Jobs land in out/demo/etiquetas/.
+rm -rf "$OUT/etiquetas"
+"$BUILD/bin/label-printer" --port 9100 --folder "$OUT/etiquetas" > "$OUT/label-printer.addr" 2>/dev/null &
+PRINTER_PID=$!
+sleep 0.5
+if ! kill -0 "$PRINTER_PID" 2>/dev/null; then
+  "$BUILD/bin/label-printer" --port 0 --folder "$OUT/etiquetas" > "$OUT/label-printer.addr" &
+  PRINTER_PID=$!
+  sleep 0.5
+  export DESOSSA_PRINTER_ALIASES="127.0.0.1:9100=$(head -1 "$OUT/label-printer.addr")"
+fi
+trap 'kill "$PRINTER_PID" 2>/dev/null || true' EXIT
+printf '[PORTA] 127.0.0.1:9100\r\n' > "$OUT/work/PORT.INI"
+grep -qs CONSULTA_STATUS_IMPRESSORA "$OUT/work/desossa.ini" || printf '[General]\nCONSULTA_STATUS_IMPRESSORA=1\n' >> "$OUT/work/desossa.ini"
 rm -f "$SHOT"
 xvfb-run -a -s "-screen 0 1280x800x24" \
   "$BUILD/bin/desossa-host" --db "$OUT/plant.db" --user OPERADOR --password-file "$OUT/password" \
@@ -32,3 +47,8 @@ test -s "$SHOT"
 echo "screenshot: $SHOT"
 # The production entry report of a demo order: PDF and preview picture in out/demo/.
 scripts/demo-report.sh "$OUT/plant.db"
+# Box labels of the demo boxes on the virtual printer: the ZPL label and the text label.
+"$BUILD/bin/desossa-etiqueta" --db "$OUT/plant.db" --layout 70 --porta 127.0.0.1:9100 1 2 3
+"$BUILD/bin/desossa-etiqueta" --db "$OUT/plant.db" --layout 71 --porta 127.0.0.1:9100 4
+"$BUILD/bin/label-printer" --list --folder "$OUT/etiquetas" > "$OUT/etiquetas.txt"
+echo "labels: $OUT/etiquetas/ ($(tail -1 "$OUT/etiquetas.txt"))"

@@ -1,0 +1,97 @@
+// desossa-etiqueta: prints the labels of boxes through the label thread, as the screens do.
+//
+//   desossa-etiqueta --db FILE --layout ID --porta PORT [--company N] [--copias N] ID_LOTE_ENTRADA...
+//
+// Opens the database file as its owner (the tool of whoever administers the file), selects the
+// company, and prints each box with the layout to the port ("127.0.0.1:9100", "LPT1", a queue or
+// a file of the work folder). Messages the label thread shows go to standard error; the exit
+// code is 1 when any was shown.
+#include "db/Rotinas.h"
+#include "erp/package.h"
+#include "labels/GeraEtiquetaTesteira.h"
+#include "oradb/database.h"
+#include "oradb/session.h"
+#include "platform/ui/Modal.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName("desossa-etiqueta");
+    QCommandLineParser cli;
+    cli.setApplicationDescription("Prints box labels through the label thread.");
+    cli.addHelpOption();
+    QCommandLineOption dbOpt("db", "ERP database file.", "file");
+    QCommandLineOption layoutOpt("layout", "Label layout (VORKA_VEN.LAYOUT_EXP).", "id");
+    QCommandLineOption portaOpt("porta", "Printer port.", "port");
+    QCommandLineOption empresaOpt("company", "Company.", "n", "1");
+    QCommandLineOption copiasOpt("copias", "Labels per box.", "n", "1");
+    cli.addOptions({dbOpt, layoutOpt, portaOpt, empresaOpt, copiasOpt});
+    cli.addPositionalArgument("ID_LOTE_ENTRADA", "Boxes to print.");
+    cli.process(app);
+    if (!cli.isSet(dbOpt) || !cli.isSet(layoutOpt) || !cli.isSet(portaOpt) || cli.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "desossa-etiqueta: --db, --layout, --porta and at least one box are required\n");
+        return 2;
+    }
+    // Messages are recorded instead of waiting for a person.
+    platform::modal::setTestMode(true);
+    erp::registerPackages();
+    std::unique_ptr<oradb::Session> session;
+    oradb::Database database(db::kDataBase);
+    int falhas = 0;
+    try {
+        session = oradb::Session::openOwner(cli.value(dbOpt));
+        database.attach(session.get());
+        session->execute("BEGIN VORKA.PKG_VORKA.SET_EMPRESA(:E); END;", {{"E", cli.value(empresaOpt).toInt()}});
+        TGeraEtiquetaTesteira::tempoConfirmacaoMs = 0;
+        for (const QString& id : cli.positionalArguments()) {
+            oradb::Query q;
+            q.setDatabaseName(db::kDataBase);
+            q.SQL.setText("SELECT NUMERO_CAIXA, PESO, SEQUENCIAL_PRODUTO FROM VORKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = :ID");
+            q.ParamByName("ID").setAsFloat(id.toDouble());
+            q.Open();
+            if (q.IsEmpty()) {
+                std::fprintf(stderr, "desossa-etiqueta: box %s not found\n", qPrintable(id));
+                ++falhas;
+                continue;
+            }
+            TEtiqueta e;
+            e.imprimeTesteira = true;
+            e.qtdEtiquetas = cli.value(copiasOpt).toInt();
+            e.numeroCaixa = q.FieldByName("NUMERO_CAIXA").AsString();
+            e.idLoteEntrada = id.toDouble();
+            e.pesoLiquido = q.FieldByName("PESO").AsFloat();
+            e.sequencialProduto = q.FieldByName("SEQUENCIAL_PRODUTO").AsFloat();
+            e.portaImpressora = cli.value(portaOpt);
+            e.idLayoutImpressao = cli.value(layoutOpt).toDouble();
+            e.codigoEmpresa = cli.value(empresaOpt).toDouble();
+            e.nomeTerminal = db::NomeTerminal();
+            e.dataBaseName = db::kDataBase;
+            TGeraEtiquetaTesteira::CriarEtq(e, false);
+        }
+        // The callbacks run on this thread: keep the event loop going until the threads end.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &app, [&] {
+            if (TGeraEtiquetaTesteira::emExecucao() == 0)
+                app.quit();
+        });
+        poll.start(10);
+        app.exec();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "desossa-etiqueta: %s\n", e.what());
+        return 1;
+    }
+    for (const auto& m : platform::modal::messages()) {
+        std::fprintf(stderr, "%s\n", qPrintable(m.text));
+        ++falhas;
+    }
+    database.detach();
+    return falhas ? 1 : 0;
+}
