@@ -138,7 +138,9 @@ void VirtualPrinter::storeJob(const QByteArray& bytes)
     }
     ++nextNumber_;
     QMutexLocker lock(&mutex_);
-    jobs_.append(bytes);
+    ++jobCount_;
+    if (options_.keepInMemory)
+        jobs_.append(bytes);
     arrived_.wakeAll();
 }
 
@@ -158,10 +160,16 @@ bool VirtualPrinter::waitForJobs(int count, int ms) const
 {
     QDeadlineTimer deadline(ms);
     QMutexLocker lock(&mutex_);
-    while (jobs_.size() < count)
+    while (jobCount_ < count)
         if (!arrived_.wait(&mutex_, deadline))
-            return jobs_.size() >= count;
+            return jobCount_ >= count;
     return true;
+}
+
+int VirtualPrinter::jobCount() const
+{
+    QMutexLocker lock(&mutex_);
+    return jobCount_;
 }
 
 void VirtualPrinter::setOptions(const Options& o)

@@ -34,6 +34,7 @@ struct Options {
     bool headOpen = false;
     bool ribbonOut = false;
     bool silent = false;      // never answer "~HS"
+    bool keepInMemory = true; // false: jobs are only counted (long runs)
 };
 
 // The status answer for the given conditions.
@@ -51,6 +52,7 @@ public:
     // Thread-safe views of what arrived.
     QList<QByteArray> jobs() const;
     int statusQueries() const;
+    int jobCount() const;
     // Waits (on the caller's thread) until `count` jobs arrived or `ms` passed.
     bool waitForJobs(int count, int ms) const;
     void setOptions(const Options& o);
@@ -74,6 +76,7 @@ private:
     QList<QByteArray> jobs_;
     int statusQueries_ = 0;
     int nextNumber_ = 1;
+    int jobCount_ = 0;
 };
 
 // Runs a VirtualPrinter on its own thread (tests: the code under test writes blocking sockets
