@@ -694,7 +694,68 @@ void TF_PesagemDesossa::AbreDetalhe() {
         erro(MsgSemLocal());
         return;
     }
+    detalhe->Contexto = ContextoDaOrdem();
     detalhe->ShowModal();
+}
+
+OrdemPesagem TF_PesagemDesossa::OrdemAtual() {
+    auto& q = Q_PesagemDesossa;
+    auto texto = [&q](const char* f) { return q.FieldByName(QString::fromLatin1(f)).AsString(); };
+    auto numero = [&q](const char* f) { return q.FieldByName(QString::fromLatin1(f)).AsFloat(); };
+    OrdemPesagem o;
+    o.ID_ORDEM_PRODUCAO = numero("ID_ORDEM_PRODUCAO");
+    o.ID_TABELA_PCP = numero("ID_TABELA_PCP");
+    o.SITUACAO = texto("SITUACAO");
+    o.SITUACAO_TABELA_PCP = texto("SITUACAO_TABELA_PCP");
+    o.SITUACAO_HISTORICO = texto("SITUACAO_HISTORICO");
+    o.OPERACAO = texto("OPERACAO");
+    o.ORIGEM = texto("ORIGEM");
+    o.FORMA_MOVIMENTACAO = texto("FORMA_MOVIMENTACAO");
+    o.DATA_ABATE = q.FieldByName(QStringLiteral("DATA_ABATE")).Value();
+    o.ID_FAMILIA = numero("ID_FAMILIA");
+    o.DESC_FAMILIA = texto("DESC_FAMILIA");
+    o.NUMERO_LOTE = q.FieldByName(QStringLiteral("NUMERO_LOTE")).Value();
+    o.DESCRICAO_LOTE = texto("DESCRICAO_LOTE");
+    o.ID_PARAMETRO_LOTE = numero("ID_PARAMETRO_LOTE");
+    return o;
+}
+
+ContextoPesagem TF_PesagemDesossa::ContextoDaOrdem() {
+    ContextoPesagem c;
+    auto& l = Q_Linha;
+    if (l.Active() && !l.IsEmpty()) {
+        auto numero = [&l](const char* f) { return l.FieldByName(QString::fromLatin1(f)).AsFloat(); };
+        c.ID_LINHA_PRODUCAO = numero("ID_LINHA_PRODUCAO");
+        c.CODIGO_EMPRESA = numero("CODIGO_EMPRESA");
+        c.CODIGO_ALMOXARIFADO_PRODUCAO = numero("CODIGO_ALMOXARIFADO_PRODUCAO");
+        c.ID_ENDERECO_ALMOXARIFADO = numero("ID_ENDERECO_ALMOXARIFADO");
+        c.FORMA_ENTRADA_PADRAO = l.FieldByName(QStringLiteral("FORMA_ENTRADA_PADRAO")).AsString();
+        c.POSSUI_ETAPAS_PRODUCAO = int(numero("POSSUI_ETAPAS_PRODUCAO"));
+        c.UTILIZA_RETORNO_MATERIA_PRIMA = int(numero("UTILIZA_RETORNO_MATERIA_PRIMA"));
+        c.ID_LAYOUT_ETQ_ENTRADA_DESOSSA = numero("ID_LAYOUT_ETQ_ENTRADA_DESOSSA");
+        c.permitir_subst_mp_ent_prod = int(numero("PERMITIR_SUBST_MP_ENT_PROD"));
+    }
+    auto& p = Q_Parametros;
+    if (p.Active() && !p.IsEmpty()) {
+        auto inteiro = [&p](const char* f) { return p.FieldByName(QString::fromLatin1(f)).AsInteger(); };
+        c.CONTROLA_PRODUCAO_TERMINAL = inteiro("CONTROLA_PRODUCAO_TERMINAL");
+        c.RECLAS_PRODUTOS_ENTR_DESOSSA = inteiro("RECLAS_PRODUTOS_ENTR_DESOSSA");
+        c.UTILIZA_CONTROLE_PARADAS = inteiro("UTILIZA_CONTROLE_PARADAS");
+        c.LOCALIZA_MATERIA_PRIMA_DESOSSA = inteiro("LOCALIZA_MATERIA_PRIMA_DESOSSA");
+    }
+    c.processo = ProcessoEscolhido();
+    c.dataDesossa = DataDesossa();
+    c.terminal = NomeTerminal;
+    c.aliasTerminal = AliasTerminal;
+    c.localProducao = LocalProducao;
+    c.ordem = OrdemAtual();
+    c.localizaOrdem = [this](double id) -> std::optional<OrdemPesagem> {
+        if (!Q_PesagemDesossa.Active() ||
+            !Q_PesagemDesossa.Locate(QStringLiteral("ID_ORDEM_PRODUCAO"), {oradb::Variant(id)}))
+            return std::nullopt;
+        return OrdemAtual();
+    };
+    return c;
 }
 
 void TF_PesagemDesossa::B_EncerraClick() {

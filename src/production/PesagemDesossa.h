@@ -5,6 +5,7 @@
 // positioned on the order, line, process and parameters the station reads.
 #include "oradb/query.h"
 #include "platform/grid/DBGrid.h"
+#include "production/station/ContextoPesagem.h"
 #include "ui/base/BaseForms.h"
 
 #include <QCheckBox>
@@ -98,6 +99,9 @@ public:
     int LocalProducaoUsuario();
     void B_LocalizaClick() override;
     void AbreDetalhe();  // "Detalhes", "I&niciar", double click
+    // What the station receives: line, parameters, date, terminal and the current order.
+    ContextoPesagem ContextoDaOrdem();
+    OrdemPesagem OrdemAtual();
     void B_EncerraClick();
     void B_EncerrarOPClick();
     bool ValidaSituacaoOP();

@@ -1,13 +1,185 @@
 #pragma once
-// Weighing station: the screen at which an operator books production against the order the
-// production-entry list stands on. For now only its frame: the detail-grid tool bar without
-// "&Novo" and "&Grava", and an empty save.
+// Weighing station: the screen at which an operator books production against one production
+// order. One class; its handlers live in one file per concern (set-up and modes, tare,
+// product/lot/species, weight acquisition, messages). Rules without widgets are in rules/.
+#include "devices/Rotinas.h"
+#include "devices/U_RotinaBalanca.h"
+#include "oradb/query.h"
+#include "platform/app/Timer.h"
+#include "platform/grid/DBGrid.h"
+#include "production/station/ContextoPesagem.h"
+#include "production/station/rules/Leitura.h"
 #include "ui/base/DetailGrid5.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QToolButton>
+#include <memory>
+#include <vector>
+
+namespace platform {
+class TComPort;
+class TComDataPacket;
+class TClientSocket;
+}  // namespace platform
+class TF_MensagensPesagemDesossa;
+
+// Radio group with an item index and items that can be disabled one by one.
+class TRadioGroup : public QGroupBox {
+    Q_OBJECT
+public:
+    TRadioGroup(const QString& name, const QStringList& items, QWidget* parent = nullptr);
+    int ItemIndex() const;
+    void setItemIndex(int i);  // no click signal
+    QRadioButton* Item(int i) const { return items_.at(i); }
+    int count() const { return int(items_.size()); }
+signals:
+    void Editing();  // the operator is about to change the choice
+    void Click();    // the operator changed the choice
+
+private:
+    std::vector<QRadioButton*> items_;
+};
 
 class TCF_PesagemDesossaDetalhe : public TF_DetailGrid5 {
     Q_OBJECT
 public:
     explicit TCF_PesagemDesossaDetalhe(QWidget* owner = nullptr);
+
+    // tool bar
+    QToolButton* SpeedButton10;  // "F1-&Abrir" / "F1-E&ncerrar"
+    QToolButton* SpeedButton9;   // "F2-P&roduto"
+    QToolButton* SpeedButton3;   // "F3-&Espécie"
+    QToolButton* SpeedButton5;   // "F4-&Tipif."
+    QToolButton* B_Confirma;     // "F5 - &Confirma"
+    QToolButton* SpeedButton6;   // "F6-&Qual."
+    QToolButton* SpeedButton7;   // "F7-Pe&so"
+    QToolButton* SpeedButton4;   // "F8-&Gancheira"
+    QToolButton* SpeedButton2;   // "F9-&Tara"
+    QToolButton* SpeedButton11;  // "F10-&Ultima"
+    QToolButton* SpeedButton8;   // "Alt+F10-Et&iq."
+    QToolButton* SpeedButton13;  // "F11-&Lote"
+    QToolButton* b_Impressora;   // "&Impressora"
+    QToolButton* B_CarregarGRF;
+    QFrame* pnlParar;
+    QToolButton* b_parar;        // "Alt+F12-Parar"
+    QToolButton* btnRetornarMateriaPrima;
+    // order and terminal
+    QLabel* lblOrdemProducao;
+    QComboBox* cmbOrdemProducao;
+    QLineEdit* txtOrdemProducao;
+    QLabel* lblTerminal;
+    QLineEdit* txtTerminal;
+    QLabel* lblFormaEntrada;  // "Forma Entrada"
+    TRadioGroup* cxRadioGroup1;
+    QLabel* lblBalanca;
+    QComboBox* cmbBalanca;
+    QCheckBox* b_Liga;
+    // product, lot, species
+    QLabel* lblProduto;
+    QLineEdit* Edit3;
+    QToolButton* SpeedButton1;  // product search
+    QLabel* Label13;
+    QLabel* lblLote;
+    QLineEdit* Edit4;
+    QToolButton* SpeedButton12;  // lot search
+    QLabel* Label16;
+    QFrame* pnlDadosEspecie;
+    QComboBox* DBLookupComboBox1;  // species
+    QComboBox* DBLookupComboBox2;  // typification
+    QComboBox* DBLookupComboBox3;  // carcass quality
+    QFrame* pnlEnderecamento;
+    QComboBox* DBLookupComboBox4;  // storage address
+    // box, weight, quantity
+    QLineEdit* Edit1;
+    QLineEdit* Edit2;
+    QFrame* pnlQtdManual;
+    QDoubleSpinBox* nEdtQtdManual;
+    QCheckBox* CheckBox1;        // "&Pesagem Automática"
+    QCheckBox* ChkPesagemManual; // "Pesagem Manual"
+    QFrame* Panel_Etiqueta;
+    QLineEdit* Edit6;
+    QCheckBox* CheckBox2;        // "F12 - Manual "
+    QToolButton* btnOp;
+    // gross / tare / net
+    QFrame* pnlPeso;
+    QLabel* Label8;
+    QLabel* Label19;
+    QLabel* Label22;
+    QLabel* Label28;             // "Peso Confirmado!"
+    QLabel* lblAguardandoPesagem;
+    QLabel* lblBalancaDesconectada;
+    QFrame* pnlMensagem;
+    QLabel* lblMensagem;
+    QFrame* pnlProgresso;
+    QProgressBar* ProgressBar1;
+    // tare
+    QFrame* Panel3;
+    QFrame* pnlTaraGancheira;
+    QLabel* lblTaraCarretilha;
+    QDoubleSpinBox* NumEdit1;
+    QCheckBox* cbGancheira;
+    QSpinBox* SpinGancheira;
+    QLabel* lblTaraGancho;
+    QDoubleSpinBox* edtTaraGancheira;
+    QCheckBox* chkBalancim;
+    QDoubleSpinBox* edtTaraBalancim;
+    QFrame* pnlRecipienteIndustrial;
+    QComboBox* cmbRecipienteIndustrial;
+    QSpinBox* edtVaras;
+    QLabel* lblTaraCarrinho;
+    QLabel* lblTaraVara;
+    QLabel* lblTaraTotalRecipiente;
+    // totals
+    QFrame* pnlTotalOrdem;
+    QFrame* pnlTotalDia;
+    QFrame* pnlTotalProduto;
+    QLabel* lblQtdeRegistradaOrdem; QLabel* lblPesoRegistradoOrdem; QLabel* lblQtdeRestanteOrdem; QLabel* lblPesoRestanteOrdem;
+    QLabel* lblQtdeRegistradaDia; QLabel* lblPesoRegistradoDia; QLabel* lblQtdeRestanteDia; QLabel* lblPesoRestanteDia;
+    QLabel* lblQtdeRegistradaProduto; QLabel* lblPesoRegistradoProduto; QLabel* lblQtdeRestanteProduto; QLabel* lblPesoRestanteProduto;
+    QLabel* lblUnidadeProduto;
+    platform::grid::DBGrid* DBGrid1;
+    platform::TTimer* Timer1;
+
+    oradb::Query Q_OrdemProducao;
+    oradb::Query Q_Principal;
+    oradb::Query Q_Total;
+    oradb::Query qryBalanca;
+    oradb::Query Q_Parametros;
+    oradb::Query Q_ParametroConfigVorka;
+    oradb::Query Q_Funcionario;
+    oradb::Query Q_Enderecamento;
+    oradb::Query Q_Especie;
+    oradb::Query Q_SiglaTipificacao;
+    oradb::Query Q_QualidadeCarcaca;
+    oradb::Query Q_NumeroPesagem;
+    oradb::Query Q_RecipienteIndustrial;
+    oradb::Query Q_PesoBruto;
+    oradb::Query Q_Lote;
+
+    // The product list statement (search columns or validation columns).
+    QString sqlBuscaProduto(bool FiltroPesquisa) const;
+
+protected:
+    // Inputs of the product list statement, filled by the behaviour class.
+    struct EntradaProdutos {
+        int versao = 1;
+        int utiliza_rendimento = 0;
+        int exigeMateriaPrimaOP = 0;
+        int reclassifica = 0;
+        int substituicao = 0;
+        double tabela = 0;
+        double familia = 0;
+        double sequencialProdutoOrdem = 0;
+    } produtos_;
 };
 
 class TF_PesagemDesossaDetalhe : public TCF_PesagemDesossaDetalhe {
@@ -15,8 +187,199 @@ class TF_PesagemDesossaDetalhe : public TCF_PesagemDesossaDetalhe {
 public:
     explicit TF_PesagemDesossaDetalhe(QWidget* owner = nullptr);
     ~TF_PesagemDesossaDetalhe() override;
-    // The station books through its own transactions; the base save does nothing here.
-    void Grava() override {}
+
+    // The list's hand-over; set before the screen is shown.
+    ContextoPesagem Contexto;
+
+    // state
+    devices::TParametrizacaoPeriferico parametroPeriferico;
+    devices::TBalanca objBalanca;
+    std::vector<QObject*> FListaDeBalanca;
+    platform::TComPort* ComPortBalanca = nullptr;
+    platform::TComDataPacket* ComDataPacketBalanca;
+    platform::TClientSocket* ssClientBalanca;
+    platform::TComDataPacket* ComDataPacketSocket;  // frames of the network scale
+    QString PastaTemp;
+    int versaoControleEstoque = 1;
+    int utiliza_rendimento = 0;
+    int exigeMateriaPrimaOP = 0;
+    oradb::Variant utiliza_controle_producao = oradb::Variant(0);
+    bool ProcessoEtiqueta = true;
+    bool habilitadoUE = false;
+    QString v_tipo_classificacao;
+    int v_apuracao_quantidade_expedida = 0;
+    int indexFormaEntradaAntigo = -1;
+    bool verifica_forma_entrada = true;
+    QString nomeTerminal;
+    double FpLayout = 0;
+    double numero_carcaca = 1;
+    double id_parametro_lote = 0;
+    double codigoProdutoOld = 0;
+    bool Pesando = false;
+    bool Nova_Pesagem = false;
+    bool PermiteGravar = false;
+    bool v_erro = false;
+    bool erroUSB = false;
+    bool leitor_usb = false;
+    bool tara_fixa = false;
+    double vTaraCarretilha = 0;
+    double vTaraBalancim = 0;
+    double vtaraVara = 0;
+    double vTaraTotalVara = 0;
+    double vTaraTotalRecipiente = 0;
+    double tara_carretilha_produto = 0;
+    double tara_gancheira_produto = 0;
+    bool alterandoGancheira = false;
+    double Peso_Gravar = 0;
+    station::MemoriaFixa memoriaFixa;  // contador, nPeso1, nPeso2, nPeso3
+    double PesoMinimoBalanca = 0;
+    QString arquivo_balanca;
+    bool v_validar_nova_pesagem = false;
+    QString Linha;
+    double PesoMinimo = 0;
+    double PesoMedioProduto = 0;
+    QString vFormaMovimentacao;
+    QString CodBarra;
+    QString Usuario_conectado;
+    bool ValidandoPallet = false;
+    bool vLendoPallet = false;
+    bool utiliza_rfid = false;
+    bool AtualizouOrdem = false;
+    QString vUltimoCodigoBarraConfirmado;
+    // Release warning.
+    bool Cancelou = false;
+    QString Mensagem;
+    // Set while the traceability labels are being read (the reading summary is open).
+    bool leituraRastreabilidadeAberta = false;
+    // Confirmations asked so far and the weights offered (box confirmation records them).
+    int confirmacoes = 0;
+    std::vector<double> pesosConfirmados;
+
+    // set-up and modes
+    void FormShow() override;
+    void FormCloseQuery(bool& CanClose);
+    void FormClose();
+    void FormKeyDown(int& Key, Qt::KeyboardModifiers Shift) override;
+    void cxRadioGroup1Click();
+    void cxRadioGroup1Editing();
+    void cmbOrdemProducaoClick();
+    void AtualizaGrids();
+    void LimpaDados();
+    void TocarSom(int tipo);
+    static bool TestaReal(const QString& texto);
+    bool verifica_habilitado_ue();
+    void AtualizaNumeroCarcaca();
+    void b_pararClick();
+    void b_ImpressoraClick();
+    void B_SairClick() override;
+    // The order in the selector (its row of Q_OrdemProducao).
+    double OrdemAtual() const { return Contexto.ordem.ID_ORDEM_PRODUCAO; }
+
+    // tare
+    void NumEdit1Exit();
+    void cbGancheiraClick();
+    void edtTaraGancheiraExit();
+    void chkBalancimClick();
+    void SpeedButton4Click(bool peloOperador = true);
+    void SpeedButton2Click(bool peloOperador = true);
+    void cmbRecipienteIndustrialCloseUp();
+    void edtVarasExit();
+    void habilitaPaineisTara(const QString& codigoProduto);
+    void setTaraRecipiente();
+    void CarregaUltimoRecipiente();
+    void CarregaTaraFixa();
+    double ParametroTaraFixa(const QString& coluna);
+    double TaraTotal() const;
+    void AtualizaTara();  // Label19 and Label22 from the fields
+
+    // product, lot, species
+    void Edit3Enter();
+    void Edit3Exit();
+    void SpeedButton1Click();
+    void SpeedButton9Click();
+    void Edit4Exit();
+    void SpeedButton12Click();
+    void SpeedButton13Click();
+    void DBLookupComboBox1Exit();
+    void DBLookupComboBox1CloseUp();
+
+    // weight acquisition
+    void cmbBalancaClick();
+    void ComDataPacketBalancaPacket(const QString& frame);
+    void ssClientBalancaRead(const QString& text);
+    void ssClientBalancaError(const QString& message, int code);
+    void SpeedButton10Click();
+    void b_LigaOn();
+    void b_LigaOff();
+    void ChkPesagemManualClick();
+    void Edit2Exit();
+    void nEdtQtdManualExit();
+    void Timer1Timer();
+    void LeituraFixa(const QString& frame);
+    void LeituraGenerica(const QString& frame);
+    void ConectaBalanca(devices::TParametrizacaoPeriferico& parametros);
+    void CriaListaBalancas();
+    void ConfiguraRotinaBalanca();
+    void AjustaSeletorBalanca();
+    void AjustaSeparadores() {}  // numbers are formatted without the host's locale
+
+    // confirmation (booked by the box confirmation; here it records the call)
+    void B_ConfirmaClick(QObject* sender = nullptr);
+
+    // messages
+    void GravaLog();
+    // Shows the blocking warning (no release) with the log text; returns !Cancelou.
+    bool MostraAviso(const QString& texto, const QString& textoLog);
+    // Refusal: the modal message panel with the error sound, v_erro set.
+    void Recusa(const QString& texto, int tamanho);
+
+    // Busy while a confirmation or a modal message runs: frames, packets, F5 and closing wait.
+    class Ocupado {
+    public:
+        explicit Ocupado(TF_PesagemDesossaDetalhe& f) : f_(f) { ++f_.ocupado_; }
+        ~Ocupado() { --f_.ocupado_; }
+        Ocupado(const Ocupado&) = delete;
+        Ocupado& operator=(const Ocupado&) = delete;
+
+    private:
+        TF_PesagemDesossaDetalhe& f_;
+    };
+    bool ocupado() const { return ocupado_ > 0; }
+    int quadrosDescartados() const { return descartados_; }
+
+    // The scale's frames wait here for TempoEspera; the latest one wins.
+    platform::TTimer* TimerLeitura;
+    // Reconnection of a lost network scale.
+    platform::TTimer* TimerReconexao;
+
+protected:
+    void done(int r) override;
+
+private:
+    void montaTela();
+    void ligaEventos();
+    void abreConsultas();
+    void aplicaModo(int modo);
+    void legendaF1(bool aberta);
+    void processaQuadro(const QString& frame);
+    station::SituacaoPesagem situacao() const;
+    void aplicaDecisao(const station::Decisao& d);
+    void fechaBalancas();
+    bool confirmaHabilitado() const;
+    bool requisicao() const { return parametroPeriferico.protocoloBalancaPrix == 1; }
+    QString rotina() const { return parametroPeriferico.TipoRotinaBalanca; }
+    void mostraRecusaProduto(const QString& texto, bool completo);
+    void desconectada(bool sim);
+    QString usuarioFuncionario() const;
+    bool permissao(const char* coluna);
+    double ordemDaTabela(const QString& codigoProduto);
+
+    int ocupado_ = 0;
+    int descartados_ = 0;
+    QString quadroPendente_;
+    bool erroMostrado_ = false;
+    double ultimaNumEdit1_ = 0;
+    double ultimaTaraGancheira_ = 0;
 };
 
 extern TF_PesagemDesossaDetalhe* F_PesagemDesossaDetalhe;
