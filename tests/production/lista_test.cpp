@@ -78,6 +78,12 @@ TEST_F(Lista, EstacaoRecusaOrdemNaoIniciada) {
 
     ASSERT_TRUE(localiza(*f, 2));
     QString aberta;
+    QString aviso;
+    // no scale is configured for this terminal: the station warns while it is being shown
+    answerNext([&](QWidget* w) {
+        aviso = w->objectName();
+        static_cast<QDialog*>(w)->done(platform::mrOk);
+    });
     answerNext([&](QWidget* w) {
         aberta = w->objectName();
         // the list stays positioned on the order being weighed
@@ -86,6 +92,7 @@ TEST_F(Lista, EstacaoRecusaOrdemNaoIniciada) {
     });
     f->btnIniciar->click();
     EXPECT_EQ(aberta, "F_PesagemDesossaDetalhe");
+    EXPECT_EQ(aviso, "MessageBox");
     EXPECT_TRUE(f->Q_PesagemDesossa.Active());
     EXPECT_EQ(f->Q_PesagemDesossa.RecordCount(), 2);
 }

@@ -69,6 +69,8 @@ TF_PesagemDesossaDetalhe::TF_PesagemDesossaDetalhe(QWidget* owner) : TCF_Pesagem
 }
 
 TF_PesagemDesossaDetalhe::~TF_PesagemDesossaDetalhe() {
+    // Hiding moves the focus: no exit handler may run on a half-destroyed screen.
+    for (QWidget* w : findChildren<QWidget*>()) w->blockSignals(true);
     fechaBalancas();
     if (F_PesagemDesossaDetalhe == this) F_PesagemDesossaDetalhe = nullptr;
 }

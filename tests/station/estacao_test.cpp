@@ -1,0 +1,357 @@
+// The weighing station through the real screen on a fresh database: starting mode, per-mode
+// enabling, totals, tares, product / lot / species refusals and the weighing warning.
+#include "fixture.h"
+
+#include "production/station/MensagensPesagemDesossa.h"
+
+#include <QTest>
+
+using namespace stationtest;
+using testsupport::answerNext;
+
+// Line default, slaughter date and the user's manual rights decide the starting mode.
+TEST_F(Estacao, ModoInicial) {
+    balancaSemRede();
+    struct Caso {
+        const char* forma;
+        bool dataAbate;
+        bool manual;
+        int modo;
+    } casos[] = {
+        {"", false, true, 0}, {"B", true, true, 2}, {"M", false, true, 1}, {"M", true, true, 2},
+        {"M", false, false, 0}, {"L", false, true, 2}, {"A", true, true, 3},
+    };
+    for (const Caso& c : casos) {
+        permissoes(1, 1, c.manual ? 1 : 0, 1);
+        contexto.FORMA_ENTRADA_PADRAO = QString::fromLatin1(c.forma);
+        contexto.ordem.DATA_ABATE = c.dataAbate ? Variant::date(hoje - 1) : Variant();
+        auto f = abre();
+        SCOPED_TRACE(testing::Message() << c.forma << " abate " << c.dataAbate << " manual " << c.manual);
+        EXPECT_EQ(f->cxRadioGroup1->ItemIndex(), c.modo);
+        EXPECT_EQ(f->cxRadioGroup1->Item(1)->isEnabled(), c.manual);
+    }
+}
+
+// What each mode shows and enables on the screen; a request/response scale hides automatic
+// weighing and keeps the confirmation enabled.
+TEST_F(Estacao, HabilitacaoPorModo) {
+    balancaSemRede();
+    struct Caso {
+        const char* forma;
+        bool requisicao;
+        bool etiqueta, qtdManual, tara, f1, peso, confirma, automatica;
+    } casos[] = {
+        {"B", false, false, false, true, true, true, false, true},
+        {"B", true, false, false, true, true, true, true, false},
+        {"M", false, false, true, false, false, false, true, true},
+        {"L", false, true, false, false, false, false, false, true},
+        {"A", false, true, false, true, false, true, false, true},
+    };
+    for (const Caso& c : casos) {
+        db.exec(QStringLiteral("UPDATE VORKA_PCP.PARAMETRO_BALANCA_ITEM SET PROTOCOLO_CAPTURA_PESO = :P"),
+                {{"P", c.requisicao ? 1 : 0}});
+        contexto.FORMA_ENTRADA_PADRAO = QString::fromLatin1(c.forma);
+        auto f = abre();
+        SCOPED_TRACE(testing::Message() << c.forma << " requisicao " << c.requisicao);
+        EXPECT_EQ(f->Panel_Etiqueta->isVisibleTo(f.get()), c.etiqueta);
+        EXPECT_EQ(f->pnlQtdManual->isVisibleTo(f.get()), c.qtdManual);
+        EXPECT_EQ(f->Panel3->isVisibleTo(f.get()), c.tara);
+        EXPECT_EQ(f->pnlPeso->isVisibleTo(f.get()), c.peso);
+        EXPECT_EQ(f->SpeedButton10->isEnabled(), c.f1);
+        EXPECT_EQ(f->B_Confirma->isEnabled(), c.confirma);
+        EXPECT_EQ(f->CheckBox1->isVisibleTo(f.get()), c.automatica);
+        EXPECT_FALSE(f->Pesando);
+        // Leitor e Balança: the switch stays disabled; the label reading opens the weighing
+        EXPECT_EQ(f->SpeedButton10->text(), QLatin1String(c.forma) == QLatin1String("A") ? "F1-E&ncerrar" : "F1-&Abrir");
+        EXPECT_EQ(f->verifica_forma_entrada, QLatin1String(c.forma) != QLatin1String("M"));
+    }
+}
+
+// Switching from a scale mode to Manual closes the weighing and opens the weight for typing.
+TEST_F(Estacao, TrocaParaManual) {
+    balancaSemRede();
+    auto f = abre();
+    ASSERT_EQ(f->cxRadioGroup1->ItemIndex(), 0);
+    f->cxRadioGroup1->Item(1)->click();
+    EXPECT_EQ(f->cxRadioGroup1->ItemIndex(), 1);
+    EXPECT_FALSE(f->Pesando);
+    EXPECT_FALSE(f->Edit2->isReadOnly());
+    EXPECT_TRUE(f->B_Confirma->isEnabled());
+    EXPECT_FALSE(f->pnlPeso->isVisibleTo(f.get()));
+}
+
+// Stock-control version 2 hides the mode group; the product is fixed unless the order allows it.
+TEST_F(Estacao, Versao2) {
+    balancaSemRede();
+    db.exec(QStringLiteral("UPDATE VORKA.CONFIG_VORKA SET VERSAO_CONTROLE_ESTOQUE = 2"));
+    struct Caso {
+        const char* operacao;
+        int reclassifica;
+        bool editavel;
+    } casos[] = {{"C", 0, false}, {"R", 0, true}, {"C", 1, true}};
+    for (const Caso& c : casos) {
+        contexto.ordem.OPERACAO = QString::fromLatin1(c.operacao);
+        contexto.RECLAS_PRODUTOS_ENTR_DESOSSA = c.reclassifica;
+        auto f = abre();
+        SCOPED_TRACE(c.operacao);
+        EXPECT_FALSE(f->cxRadioGroup1->isVisibleTo(f.get()));
+        EXPECT_FALSE(f->lblFormaEntrada->isVisibleTo(f.get()));
+        EXPECT_TRUE(f->Edit4->isReadOnly());
+        EXPECT_EQ(!f->Edit3->isReadOnly(), c.editavel);
+        EXPECT_EQ(f->SpeedButton1->isEnabled(), c.editavel);
+    }
+}
+
+// Totals of the order, the product and the day: registered and remaining.
+TEST_F(Estacao, Totais) {
+    balancaSemRede();
+    db.exec(QStringLiteral("INSERT INTO VORKA_PEC.PESAGEM_DESOSSA (ID_PESAGEM_DESOSSA, ID_ORDEM_PRODUCAO, NUMERO, PESO, "
+                           "SEQUENCIAL_PRODUTO) VALUES (1, 1, 1, 10.5, 1)"));
+    db.exec(QStringLiteral("INSERT INTO VORKA_PEC.PESAGEM_DESOSSA (ID_PESAGEM_DESOSSA, ID_ORDEM_PRODUCAO, NUMERO, PESO, "
+                           "SEQUENCIAL_PRODUTO) VALUES (2, 1, 2, 20.25, 1)"));
+    // a second order of another product in the same table, in units of 2 kg boxes
+    db.exec(QStringLiteral("UPDATE VORKA_VEN.PRODUTO SET PESO_BRUTO = 2 WHERE SEQUENCIAL_PRODUTO = 2"));
+    db.insert("VORKA_PCP.ORDEM_PRODUCAO", {{"ID_ORDEM_PRODUCAO", 2}, {"CODIGO_EMPRESA", 1}, {"ID_TABELA_PCP", 1},
+                                           {"SEQUENCIAL_PRODUTO", 2}, {"QUANTIDADE", 5}, {"SITUACAO", "P"},
+                                           {"CODIGO_UNIDADE_MEDIDA", "UN"}});
+    auto f = abre();
+    EXPECT_EQ(f->Edit1->text(), "3");
+    EXPECT_EQ(f->lblQtdeRegistradaOrdem->text(), "0002");
+    EXPECT_EQ(f->lblPesoRegistradoOrdem->text(), "30.75");
+    EXPECT_EQ(f->lblQtdeRestanteOrdem->text(), "0103");  // 100 kg / 1 + 5 boxes - 2
+    EXPECT_EQ(f->lblPesoRestanteOrdem->text(), "79.25");  // 100 + 5 × 2 - 30.75
+    EXPECT_EQ(f->lblQtdeRegistradaProduto->text(), "0002");
+    EXPECT_EQ(f->lblPesoRestanteProduto->text(), "69.25");
+    EXPECT_EQ(f->lblPesoRegistradoDia->text(), "30.75");
+    EXPECT_TRUE(f->pnlTotalDia->isVisibleTo(f.get()));
+    EXPECT_EQ(f->Q_Principal.RecordCount(), 2);
+    EXPECT_TRUE(f->SpeedButton11->isEnabled());
+
+    contexto.ordem.ORIGEM = QStringLiteral("X");
+    auto g = abre();
+    EXPECT_FALSE(g->pnlTotalDia->isVisibleTo(g.get()));
+}
+
+// Container with rods: 12.5 kg + 4 rods of 0.8 kg = 15.700, trolley and hook rack cleared.
+TEST_F(Estacao, TaraRecipienteComVaras) {
+    balancaSemRede();
+    produto(3, "3030", "Carne industrial", {{"UTILIZA_RECIPIENTE_INDUSTRIAL", 1}, {"TARA_VARA", 0.8}});
+    db.insert("VORKA_PCP.RECIPIENTE_INDUSTRIAL", {{"ID_RECIPIENTE_INDUSTRIAL", 1}, {"CODIGO", 1}, {"DESCRICAO", "Carrinho"},
+                                                  {"PESO", 12.5}});
+    auto f = abre();
+    EXPECT_EQ(f->NumEdit1->value(), 3.3);
+    EXPECT_EQ(f->Label19->text(), "-3.300");
+    f->Edit3->setText("3030");
+    f->Edit3Exit();
+    ASSERT_TRUE(f->pnlRecipienteIndustrial->isVisibleTo(f.get()));
+    EXPECT_FALSE(f->pnlTaraGancheira->isVisibleTo(f.get()));
+    f->edtVaras->setValue(4);
+    f->edtVarasExit();
+    EXPECT_EQ(f->lblTaraCarrinho->text(), "12.500");
+    EXPECT_EQ(f->lblTaraVara->text(), "3.200");
+    EXPECT_EQ(f->lblTaraTotalRecipiente->text(), "15.700");
+    EXPECT_EQ(f->Label19->text(), "-15.700");
+    EXPECT_EQ(f->NumEdit1->value(), 0);
+    EXPECT_EQ(f->edtTaraGancheira->value(), 0);
+    EXPECT_DOUBLE_EQ(f->TaraTotal(), 15.7);
+
+    // in Leitor mode the same product keeps the hook-rack panel
+    f->cxRadioGroup1->Item(2)->click();
+    EXPECT_FALSE(f->pnlRecipienteIndustrial->isVisibleTo(f.get()));
+}
+
+// Fixed tares of the company fill and lock the fields; F9 only informs.
+TEST_F(Estacao, TaraFixa) {
+    balancaSemRede();
+    db.exec(QStringLiteral("UPDATE VORKA_PCP.PARAMETROS SET TARA_FIXA_DESOSSA = 1, TARA_CARRETILHA = 4.2, TARA_GANCHEIRA = 1.5"));
+    auto f = abre();
+    EXPECT_TRUE(f->tara_fixa);
+    EXPECT_EQ(f->NumEdit1->value(), 4.2);
+    EXPECT_FALSE(f->NumEdit1->isEnabled());
+    EXPECT_FALSE(f->edtTaraGancheira->isEnabled());
+    EXPECT_EQ(f->Label19->text(), "-4.200");
+    f->SpeedButton2->click();
+    EXPECT_TRUE(mostrou("A tara da Carretilha foi fixada nos parâmetros com o valor atual!"));
+    // F8 by the operator: the company's hook-rack tare with its information
+    f->SpeedButton4->click();
+    EXPECT_TRUE(f->cbGancheira->isChecked());
+    EXPECT_TRUE(mostrou("A tara da Gancheira foi fixada nos parâmetros com o valor atual!"));
+}
+
+// A refused negative tare gives back the field's last value; the totals never see it.
+TEST_F(Estacao, TaraNegativaRecusada) {
+    balancaSemRede();
+    auto f = abre();
+    struct Caso {
+        QDoubleSpinBox* campo;
+        void (TF_PesagemDesossaDetalhe::*saida)();
+        const char* mensagem;
+        double anterior;
+    } casos[] = {
+        {f->NumEdit1, &TF_PesagemDesossaDetalhe::NumEdit1Exit, "Valor da tara carretilha não pode ser menor que zero!", 3.3},
+        {f->edtTaraGancheira, &TF_PesagemDesossaDetalhe::edtTaraGancheiraExit,
+         "Valor da tara gancheira não pode ser menor que zero!", 0},
+    };
+    for (const Caso& c : casos) {
+        testsupport::clearMessages();
+        f->v_erro = false;
+        c.campo->setValue(-2);
+        (f.get()->*c.saida)();
+        EXPECT_TRUE(mostrou(QString::fromUtf8(c.mensagem), 20)) << textos().join(" | ").toStdString();
+        EXPECT_TRUE(f->v_erro);
+        EXPECT_EQ(c.campo->value(), c.anterior);
+        EXPECT_EQ(f->Label19->text(), "-3.300");
+    }
+}
+
+// Beam: refused without a product, and for a product without beam tare.
+TEST_F(Estacao, BalancimRecusado) {
+    balancaSemRede();
+    auto f = abre();
+    f->chkBalancim->setChecked(true);
+    f->chkBalancimClick();
+    EXPECT_TRUE(mostrou("É Necessário informar o produto!", 18));
+    EXPECT_FALSE(f->chkBalancim->isChecked());
+    f->Edit3->setText("1010");
+    f->Edit3Exit();
+    f->chkBalancim->setChecked(true);
+    f->chkBalancimClick();
+    EXPECT_TRUE(mostrou("Produto não possui tara balancim cadastrada!", 18));
+    EXPECT_FALSE(f->chkBalancim->isChecked());
+    EXPECT_EQ(f->Label19->text(), "-3.300");
+}
+
+// Product refusals with their exact messages; the lot and the species checks.
+TEST_F(Estacao, ProdutoRecusado) {
+    balancaSemRede();
+    struct Caso {
+        const char* nome;
+        int exige;
+        int rendimento;
+        const char* codigo;
+        const char* mensagem;
+    } casos[] = {
+        {"fora da lista da OP", 1, 0, "205", "O Produto 205 não está cadastrado como Matéria-Prima na OP 1! Verifique!"},
+        {"código com outro comprimento", 1, 0, "01010", "O Produto 01010 não está cadastrado como Matéria-Prima na OP 1! Verifique!"},
+        {"fora da família", 0, 1, "205",
+         "Este Produto não pertence à Família Bovinos ou não é o produto selecionado na Ordem de Produção!"},
+        {"texto não numérico", 0, 0, "10'1", "Código de produto inválido: 10'1"},
+    };
+    for (const Caso& c : casos) {
+        db.exec(QStringLiteral("UPDATE VORKA_PCP.PARAMETROS SET EXIGE_PRODUTO_MATERIA_PRIMA_OP = :E"), {{"E", c.exige}});
+        db.exec(QStringLiteral("UPDATE VORKA.CONFIG_VORKA SET UTILIZA_RENDIMENTO = :R"), {{"R", c.rendimento}});
+        auto f = abre();
+        testsupport::clearMessages();
+        f->Edit6->setText("ETIQUETA");
+        f->Edit3->setText(QString::fromUtf8(c.codigo));
+        f->Edit3Exit();
+        SCOPED_TRACE(c.nome);
+        EXPECT_TRUE(mostrou(QString::fromUtf8(c.mensagem), 20)) << textos().join(" | ").toStdString();
+        EXPECT_TRUE(f->v_erro);
+        EXPECT_FALSE(f->SpeedButton10->isEnabled() && c.rendimento == 1);
+    }
+    // the order's own product passes and opens the weighing (Balança, lot from the order)
+    db.exec(QStringLiteral("UPDATE VORKA_PCP.PARAMETROS SET EXIGE_PRODUTO_MATERIA_PRIMA_OP = 1"));
+    db.exec(QStringLiteral("UPDATE VORKA.CONFIG_VORKA SET UTILIZA_RENDIMENTO = 0"));
+    auto f = abre();
+    f->Edit3->setText("1010");
+    f->Edit3Exit();
+    EXPECT_FALSE(f->v_erro);
+    EXPECT_EQ(f->Label13->text(), "Picanha");
+    EXPECT_TRUE(f->Pesando);
+    EXPECT_EQ(f->SpeedButton10->text(), "F1-E&ncerrar");
+}
+
+TEST_F(Estacao, LoteForaDaFamilia) {
+    balancaSemRede();
+    db.exec(QStringLiteral("UPDATE VORKA.CONFIG_VORKA SET UTILIZA_RENDIMENTO = 1"));
+    db.insert("VORKA_PCP.PARAMETRO_LOTE", {{"ID_PARAMETRO_LOTE", 2}, {"CODIGO_EMPRESA", 1}, {"NUMERO_LOTE", 20},
+                                           {"DESCRICAO", "Lote vinte"}});
+    db.insert("VORKA_PCP.FAMILIA_LOTE", {{"ID_FAMILIA", 7}, {"ID_PARAMETRO_LOTE", 2}});
+    auto f = abre();
+    EXPECT_TRUE(f->Edit4->isEnabled());
+    f->Edit4->setText("10");  // exists, but not in the order's family
+    f->Edit4Exit();
+    EXPECT_TRUE(mostrou("Este Lote não pertence à Família Bovinos!"));
+    EXPECT_EQ(f->id_parametro_lote, 0);
+    EXPECT_FALSE(f->SpeedButton10->isEnabled());
+    f->Edit4->setText("20");
+    f->Edit4Exit();
+    EXPECT_EQ(f->id_parametro_lote, 2);
+    EXPECT_TRUE(f->SpeedButton10->isEnabled());
+    EXPECT_EQ(f->Label16->text(), "Lote vinte");
+}
+
+// Species offered by the user's lots (the user by equality: "_" in a name matches nothing else),
+// and a species without weight classes.
+TEST_F(Estacao, EspeciesDoUsuario) {
+    balancaSemRede();
+    db.insert("VORKA_PEC.ESPECIE_GADO", {{"ID_ESPECIE_GADO", 1}, {"DESCRICAO", "Bovino"}});
+    db.insert("VORKA_PEC.ESPECIE_GADO", {{"ID_ESPECIE_GADO", 2}, {"DESCRICAO", "Bubalino"}});
+    db.insert("VORKA_PCP.PARAMETRO_LOTE_USUARIO", {{"ID_PARAMETRO_LOTE", 1}, {"USUARIO", usuario}});
+    db.insert("VORKA_PCP.PARAMETRO_LOTE_ESPECIE", {{"ID_PARAMETRO_LOTE", 1}, {"ID_ESPECIE_GADO", 1}});
+    db.insert("VORKA_PCP.PARAMETRO_LOTE", {{"ID_PARAMETRO_LOTE", 3}, {"CODIGO_EMPRESA", 1}, {"NUMERO_LOTE", 30}});
+    db.insert("VORKA_PCP.PARAMETRO_LOTE_USUARIO", {{"ID_PARAMETRO_LOTE", 3}, {"USUARIO", usuario.left(1) + "_" + usuario.mid(2)}});
+    db.insert("VORKA_PCP.PARAMETRO_LOTE_ESPECIE", {{"ID_PARAMETRO_LOTE", 3}, {"ID_ESPECIE_GADO", 2}});
+    auto f = abre();
+    ASSERT_EQ(f->DBLookupComboBox1->count(), 1);
+    EXPECT_EQ(f->DBLookupComboBox1->currentText(), "Bovino");
+    f->DBLookupComboBox1Exit();
+    EXPECT_TRUE(mostrou("Não existe faixa cadastrada para a espécie selecionada! Cadastre antes de dar continuidade ao "
+                        "processo!"));
+    testsupport::clearMessages();
+    db.insert("VORKA_PEC.CLASSIFICACAO_PESAGEM", {{"ID_CLASSIFICACAO_PESAGEM", 1}, {"ID_ESPECIE_GADO", 1}});
+    f->DBLookupComboBox1Exit();
+    EXPECT_TRUE(testsupport::messages().empty());
+}
+
+// The weighing refused for a closed order: message, every control disabled but "&Sair".
+TEST_F(Estacao, OrdemEncerradaRecusaPesagem) {
+    balancaSemRede();
+    contexto.ordem.SITUACAO = QStringLiteral("A");
+    auto f = abre();
+    EXPECT_TRUE(mostrou("Não é possível abrir Pesagem! Lote de Matéria-Prima já encerrado! "));
+    EXPECT_FALSE(f->Pesando);
+    EXPECT_FALSE(f->Edit3->isEnabled() && !f->Edit3->isReadOnly());
+    EXPECT_TRUE(f->B_Sair->isEnabled());
+    // keys do nothing
+    const int antes = int(testsupport::messages().size());
+    QTest::keyClick(f.get(), Qt::Key_F1);
+    EXPECT_EQ(int(testsupport::messages().size()), antes);
+}
+
+// Release warning: Cancel writes one log row; the window's close button none; Esc nothing.
+TEST_F(Estacao, AvisoDePesagem) {
+    balancaSemRede();
+    db.exec(QStringLiteral("INSERT INTO VORKA_PEC.PESAGEM_DESOSSA (ID_PESAGEM_DESOSSA, ID_ORDEM_PRODUCAO, NUMERO, PESO) "
+                           "VALUES (41, 1, 1, 10)"));
+    auto f = abre();
+    const QString log = QStringLiteral("PESO INVÁLIDO - ID_PESAGEM: 41 NÚMERO: 1 PESO: 10 ");
+    bool abertoAposEsc = false;
+    answerNext([&](QWidget* w) {
+        auto* m = qobject_cast<TF_MensagensPesagemDesossa*>(w);
+        ASSERT_NE(m, nullptr);
+        EXPECT_FALSE(m->B_Continuar->isVisible());
+        EXPECT_EQ(m->Label1->text(), "Peso fora da faixa");
+        QTest::keyClick(m, Qt::Key_Escape);
+        abertoAposEsc = m->isVisible();
+        m->B_Cancelar->click();
+    });
+    EXPECT_FALSE(f->MostraAviso(QStringLiteral("Peso fora da faixa"), log));
+    EXPECT_TRUE(abertoAposEsc);
+    EXPECT_TRUE(f->Cancelou);
+    EXPECT_FALSE(f->PermiteGravar);
+    ASSERT_EQ(db.count("VORKA_PEC.PESAGEM_DESOSSA_LOG"), 1);
+    const QString sql = QStringLiteral("SELECT %1 FROM VORKA_PEC.PESAGEM_DESOSSA_LOG");
+    EXPECT_EQ(db.scalar(sql.arg("ID_PESAGEM_DESOSSA")).toInt(), 41);
+    EXPECT_EQ(db.scalar(sql.arg("USERNAME")).toString(), usuario);
+    EXPECT_EQ(db.scalar(sql.arg("DESCRICAO")).toString(), log);
+    EXPECT_EQ(db.scalar(sql.arg("LIBERACAO")).toInt(), 1);
+    EXPECT_EQ(db.scalar(sql.arg("ID_ORDEM_PRODUCAO")).toInt(), 1);
+    EXPECT_DOUBLE_EQ(db.scalar(sql.arg("DATA")).toDouble(), hoje);
+
+    answerNext([](QWidget* w) { w->close(); });
+    EXPECT_FALSE(f->MostraAviso(QStringLiteral("Peso fora da faixa"), log));
+    EXPECT_TRUE(f->Cancelou);
+    EXPECT_EQ(db.count("VORKA_PEC.PESAGEM_DESOSSA_LOG"), 1);
+}

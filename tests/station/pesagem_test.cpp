@@ -1,0 +1,205 @@
+// Weight acquisition against real devices: a streaming scale on a pseudo-terminal and a network
+// scale on a loopback port.
+#include "fixture.h"
+
+#include "devices/pty.h"
+#include "platform/serial/ClientSocket.h"
+#include "platform/serial/ComPort.h"
+#include "scale-sim/frames.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+
+using namespace stationtest;
+using testsupport::waitFor;
+
+namespace {
+
+QByteArray generico(double kg, bool estavel) {
+    scalesim::Estado e;
+    e.peso = kg;
+    e.estavel = estavel;
+    return scalesim::quadro(scalesim::Formato::Generico, e);
+}
+
+QByteArray toledo(double kg, bool estavel) {
+    scalesim::Estado e;
+    e.peso = kg;
+    e.estavel = estavel;
+    return scalesim::quadro(scalesim::Formato::Toledo, e);
+}
+
+}  // namespace
+
+class PesagemSerial : public Estacao {
+protected:
+    std::unique_ptr<Pty> pty;
+    void SetUp() override {
+        Estacao::SetUp();
+        pty = std::make_unique<Pty>();
+        platform::TComPort::setPortAlias(QStringLiteral("COM7"), pty->path);
+    }
+    void TearDown() override {
+        platform::TComPort::clearPortAliases();
+        Estacao::TearDown();
+    }
+    // Writes a frame and waits until the station has taken it.
+    void envia(TF_PesagemDesossaDetalhe& f, const QByteArray& frame, const QString& bruto) {
+        pty->write(frame);
+        EXPECT_TRUE(waitFor([&] { return f.Label8->text() == bruto; })) << frame.toStdString() << " → " << f.Label8->text().toStdString();
+    }
+    // Several frames, then one marker frame whose display proves the earlier ones were handled.
+    std::unique_ptr<TF_PesagemDesossaDetalhe> abreComProduto() {
+        auto f = abre();
+        f->Edit3->setText("1010");
+        f->Edit3Exit();
+        return f;
+    }
+};
+
+// Nothing shown before F1; unstable yellow, stable green; gross, tare and net; one stay on the
+// scale booked once; the load leaving the scale re-arms.
+TEST_F(PesagemSerial, BalancaContinuaGenerica) {
+    balanca(1, "S", QStringLiteral("COM7"));
+    auto f = abre();
+    ASSERT_TRUE(f->ComPortBalanca);
+    ASSERT_TRUE(f->ComPortBalanca->Connected());
+    // closed weighing: frames are not shown
+    pty->write(generico(12.5, true));
+    waitFor([] { return false; }, 150);
+    EXPECT_EQ(f->Label8->text(), "0.000");
+    EXPECT_EQ(f->confirmacoes, 0);
+
+    f->Edit3->setText("1010");
+    f->Edit3Exit();  // product with the order's lot: the weighing opens
+    ASSERT_TRUE(f->Pesando);
+    envia(*f, generico(12.5, false), "12.500");
+    EXPECT_EQ(f->Label19->text(), "-3.300");
+    EXPECT_EQ(f->Label22->text(), "9.200");
+    EXPECT_EQ(f->Label22->palette().color(QPalette::Window), QColor(Qt::yellow));
+    EXPECT_EQ(f->confirmacoes, 0);
+
+    envia(*f, generico(12.52, true), "12.520");
+    EXPECT_EQ(f->Label22->palette().color(QPalette::Window), QColor(0, 192, 0));
+    EXPECT_EQ(f->confirmacoes, 1);
+    EXPECT_EQ(f->Edit2->text(), "9.220");
+    // the box stays on the scale: more readings, no second booking
+    for (int i = 0; i < 5; ++i) pty->write(generico(12.52, true));
+    envia(*f, generico(12.53, true), "12.530");
+    EXPECT_EQ(f->confirmacoes, 1);
+    // the load leaves the scale, the next box is booked
+    envia(*f, generico(0, true), "0.000");
+    envia(*f, generico(8, true), "8.000");
+    EXPECT_EQ(f->confirmacoes, 2);
+    ASSERT_EQ(f->pesosConfirmados.size(), 2u);
+    EXPECT_DOUBLE_EQ(f->pesosConfirmados[0], 9.22);
+    EXPECT_DOUBLE_EQ(f->pesosConfirmados[1], 4.7);
+}
+
+// Frames that arrive while the station is busy (a confirmation, a modal message) are dropped.
+TEST_F(PesagemSerial, OcupadaDescartaQuadros) {
+    balanca(1, "S", QStringLiteral("COM7"));
+    auto f = abreComProduto();
+    ASSERT_TRUE(f->Pesando);
+    {
+        TF_PesagemDesossaDetalhe::Ocupado ocupado(*f);
+        pty->write(generico(12.5, true));
+        EXPECT_TRUE(waitFor([&] { return f->quadrosDescartados() > 0; }));
+        EXPECT_EQ(f->confirmacoes, 0);
+        EXPECT_NE(f->Label8->text(), "12.500");
+    }
+    envia(*f, generico(12.5, true), "12.500");
+    EXPECT_EQ(f->confirmacoes, 1);
+}
+
+// The pause between readings is a timer: the latest frame wins, nothing sleeps.
+TEST_F(PesagemSerial, TempoDeEsperaUltimoQuadroVence) {
+    balanca(1, "S", QStringLiteral("COM7"), 0, {{"SLEEP", 400}});
+    auto f = abreComProduto();
+    ASSERT_TRUE(f->Pesando);
+    pty->write(generico(5, false));
+    pty->write(generico(7, false));
+    EXPECT_TRUE(waitFor([&] { return f->TimerLeitura->Enabled(); }));
+    waitFor([] { return false; }, 100);
+    EXPECT_EQ(f->Label8->text(), "0.000");
+    platform::timers::advance(400);
+    EXPECT_EQ(f->Label8->text(), "7.000");
+}
+
+// Fixed routine: only the second equal stable reading confirms.
+TEST_F(PesagemSerial, RotinaFixaConfirmaNaSegundaLeituraIgual) {
+    balanca(1, "S", QStringLiteral("COM7"), 0, {{"INICIO_STRING", 2}, {"FIM_STRING", 13}},
+            "F", "TOLEDO");
+    auto f = abreComProduto();
+    ASSERT_TRUE(f->Pesando);
+    envia(*f, toledo(10, false), "10.000");
+    EXPECT_EQ(f->Label22->palette().color(QPalette::Window), QColor(Qt::yellow));
+    envia(*f, toledo(12.5, true), "12.500");
+    EXPECT_EQ(f->confirmacoes, 0);
+    EXPECT_EQ(f->Label22->palette().color(QPalette::Window), QColor(0, 192, 0));
+    pty->write(toledo(12.5, true));
+    EXPECT_TRUE(waitFor([&] { return f->confirmacoes == 1; }));
+    envia(*f, toledo(12.6, true), "12.600");
+    EXPECT_EQ(f->confirmacoes, 1);
+}
+
+// A request/response scale books a decoded weight above zero, never an unreadable answer.
+TEST_F(PesagemSerial, RequisicaoSoConfirmaPesoDecodificado) {
+    balanca(1, "S", QStringLiteral("COM7"), 0, {{"PROTOCOLO_CAPTURA_PESO", 1}});
+    auto f = abreComProduto();
+    EXPECT_FALSE(f->CheckBox1->isVisibleTo(f.get()));
+    EXPECT_TRUE(f->B_Confirma->isEnabled());
+    envia(*f, generico(12.5, true), "12.500");
+    EXPECT_EQ(f->confirmacoes, 1);
+    testsupport::clearMessages();
+    pty->write(QByteArray("\x02") + "12#4X0" + "E\x03");
+    EXPECT_TRUE(waitFor([&] { return !testsupport::messages().empty(); }));
+    // its error is shown once, however many bad frames follow
+    pty->write(QByteArray("\x02") + "12#4X0" + "E\x03");
+    pty->write(QByteArray("\x02") + "12#4X0" + "E\x03");
+    envia(*f, generico(0, true), "0.000");
+    EXPECT_EQ(f->confirmacoes, 1);
+    EXPECT_EQ(testsupport::messages().size(), 1u);
+    EXPECT_TRUE(testsupport::messages().front().text.startsWith("Erro na Rotina de Pesagem Genérica. Erro:"));
+}
+
+// A network scale: a frame split over two reads is decoded once; a lost connection shows the
+// disconnected state and comes back by itself.
+TEST_F(Estacao, BalancaDeRede) {
+    QTcpServer servidor;
+    ASSERT_TRUE(servidor.listen(QHostAddress::LocalHost));
+    balanca(1, "I", QStringLiteral("127.0.0.1"), servidor.serverPort());
+    auto f = abre();
+    ASSERT_TRUE(waitFor([&] { return servidor.hasPendingConnections() || servidor.waitForNewConnection(10); }));
+    QTcpSocket* balanca = servidor.nextPendingConnection();
+    ASSERT_NE(balanca, nullptr);
+    ASSERT_TRUE(waitFor([&] { return f->ssClientBalanca->Active(); }));
+    EXPECT_FALSE(f->lblBalancaDesconectada->isVisibleTo(f.get()));
+    f->Edit3->setText("1010");
+    f->Edit3Exit();
+    ASSERT_TRUE(f->Pesando);
+
+    const QByteArray quadro = generico(12.5, true);
+    balanca->write(quadro.left(4));
+    balanca->flush();
+    waitFor([] { return false; }, 150);
+    EXPECT_EQ(f->Label8->text(), "0.000");
+    balanca->write(quadro.mid(4));
+    balanca->flush();
+    EXPECT_TRUE(waitFor([&] { return f->Label8->text() == "12.500"; }));
+    EXPECT_EQ(f->confirmacoes, 1);
+    // two frames in one read are two readings
+    balanca->write(generico(0, true) + generico(6, true));
+    EXPECT_TRUE(waitFor([&] { return f->confirmacoes == 2; }));
+
+    balanca->close();
+    EXPECT_TRUE(waitFor([&] { return f->lblBalancaDesconectada->isVisibleTo(f.get()); }));
+    EXPECT_TRUE(testsupport::unanswered().isEmpty());
+    platform::timers::advance(3000);
+    ASSERT_TRUE(waitFor([&] { return servidor.hasPendingConnections() || servidor.waitForNewConnection(10); }));
+    QTcpSocket* volta = servidor.nextPendingConnection();
+    ASSERT_NE(volta, nullptr);
+    EXPECT_TRUE(waitFor([&] { return !f->lblBalancaDesconectada->isVisibleTo(f.get()); }));
+    volta->write(generico(0, true) + generico(4, true));
+    EXPECT_TRUE(waitFor([&] { return f->confirmacoes == 3; }));
+}
