@@ -1,6 +1,7 @@
 #include "labels/GeraEtiquetaTesteira.h"
 
 #include "db/Rotinas.h"
+#include "labels/TagPrograma.h"
 #include "oradb/query.h"
 #include "platform/app/Exception.h"
 #include "ui/base/Mensagem.h"
@@ -54,11 +55,16 @@ private:
     bool entrou_;
 };
 
-QString tagged(const QString& sql)
+// Closes and reopens a screen's query; its errors do not concern the label.
+void reabre(oradb::Query* q)
 {
-    // the program tag goes after the statement's first keyword
-    const qsizetype sp = sql.indexOf(' ');
-    return sql.left(sp) + " /*PRG #8214*/" + sql.mid(sp);
+    if (!q)
+        return;
+    try {
+        q->Close();
+        q->Open();
+    } catch (...) {
+    }
 }
 
 }  // namespace
@@ -358,27 +364,9 @@ void TGeraEtiquetaTesteira::AtualizarStatusImpressao()
                                           + QString::number(etiqueta.qtdEtiquetas));
 }
 
-void TGeraEtiquetaTesteira::AtualizarRastreabilidade()
-{
-    if (!etiqueta.Q_Rastreabilidade)
-        return;
-    try {
-        etiqueta.Q_Rastreabilidade->Close();
-        etiqueta.Q_Rastreabilidade->Open();
-    } catch (...) {
-    }
-}
+void TGeraEtiquetaTesteira::AtualizarRastreabilidade() { reabre(etiqueta.Q_Rastreabilidade); }
 
-void TGeraEtiquetaTesteira::AtualizarResumo()
-{
-    if (!etiqueta.Q_Resumo)
-        return;
-    try {
-        etiqueta.Q_Resumo->Close();
-        etiqueta.Q_Resumo->Open();
-    } catch (...) {
-    }
-}
+void TGeraEtiquetaTesteira::AtualizarResumo() { reabre(etiqueta.Q_Resumo); }
 
 void TGeraEtiquetaTesteira::AtualizarPallet()
 {

@@ -3,6 +3,7 @@
 #include "labels/CodePage.h"
 #include "labels/GeraEtiquetaTesteira.h"
 #include "labels/ImpressaoZPL.h"
+#include "labels/TagPrograma.h"
 
 #include "db/Rotinas.h"
 #include "oradb/query.h"
@@ -23,12 +24,6 @@ using oradb::Variant;
 namespace {
 
 const QString CR = QStringLiteral("\r");
-
-QString tagged(const QString& sql)
-{
-    const qsizetype sp = sql.indexOf(' ');
-    return sql.left(sp) + " /*PRG #8214*/" + sql.mid(sp);
-}
 
 QString literal(const QString& s) { return "'" + QString(s).replace('\'', "''") + "'"; }
 QString identificador(const QString& s) { return "\"" + QString(s).replace('"', "\"\"") + "\""; }
@@ -83,27 +78,25 @@ QString ExpressaoCampo(int ordemRegistro, const QString& tipo, const QString& co
     }
     const QString COL = identificador(conteudo);
     const QString FMT = literal(formato);
+    // numbers are trimmed before padding; dates keep their format's width
+    auto variavel_ = [&](const QString& valor, const QString& preenchido) {
+        if (fixo && !elimina)
+            return " RPAD(" + preenchido + ", " + W + ")" + alias;
+        if (fixo)
+            return " TRIM(" + valor + ")" + alias;
+        if (!elimina)
+            return " " + valor + alias;
+        return " TRIM( " + valor + ")" + alias;
+    };
     switch (kind) {
     case DataType::Integer:
     case DataType::Float: {
         const QString num = "TO_CHAR(" + COL + ", " + FMT + ", " + NLS + ")";
-        if (fixo && !elimina)
-            return " RPAD(TRIM(" + num + "), " + W + ")" + alias;
-        if (fixo)
-            return " TRIM(" + num + ")" + alias;
-        if (!elimina)
-            return " " + num + alias;
-        return " TRIM( " + num + ")" + alias;
+        return variavel_(num, "TRIM(" + num + ")");
     }
     case DataType::DateTime: {
         const QString dt = "TO_CHAR(" + COL + " , " + FMT + ")";
-        if (fixo && !elimina)
-            return " RPAD(" + dt + ", " + W + ")" + alias;
-        if (fixo)
-            return " TRIM(" + dt + ")" + alias;
-        if (!elimina)
-            return " " + dt + alias;
-        return " TRIM( " + dt + ")" + alias;
+        return variavel_(dt, dt);
     }
     case DataType::String:
         if (fixo && !elimina)

@@ -163,6 +163,37 @@ TEST_F(EtiquetaThread, FieldListLayoutPrintsFixedWidthDecimalCommaAndJoinsRecord
     EXPECT_TRUE(QDir(platform::files::tempFolder()).entryList({"etiqueta_*"}, QDir::Files).isEmpty());
 }
 
+TEST(ExpressaoCampo, OneSelectExpressionPerFieldKind)
+{
+    using oradb::DataType;
+    const QString nls = "'NLS_NUMERIC_CHARACTERS='',.'''";
+    struct Case {
+        const char* tipo;
+        DataType kind;
+        bool fixo, elimina;
+        QString sql;
+    } cases[] = {
+        {"C", DataType::String, true, false, " RPAD('K''G', 3) AS X2"},
+        {"C", DataType::String, true, true, " TRIM('K''G') AS X2"},
+        {"C", DataType::String, false, false, "'K''G' AS X2"},
+        {"V", DataType::Float, true, false, " RPAD(TRIM(TO_CHAR(\"K'G\", '9990D000', " + nls + ")), 3) AS X2"},
+        {"V", DataType::Integer, true, true, " TRIM(TO_CHAR(\"K'G\", '9990D000', " + nls + ")) AS X2"},
+        {"V", DataType::Float, false, false, " TO_CHAR(\"K'G\", '9990D000', " + nls + ") AS X2"},
+        {"V", DataType::Float, false, true, " TRIM( TO_CHAR(\"K'G\", '9990D000', " + nls + ")) AS X2"},
+        {"V", DataType::DateTime, true, false, " RPAD(TO_CHAR(\"K'G\" , '9990D000'), 3) AS X2"},
+        {"V", DataType::DateTime, false, true, " TRIM( TO_CHAR(\"K'G\" , '9990D000')) AS X2"},
+        {"V", DataType::String, true, false, " RPAD(\"K'G\", 3) AS X2"},
+        {"U", DataType::String, false, false, " \"K'G\" AS X2UNICODE"},
+        {"V", DataType::Blob, false, false, ""},
+    };
+    for (const Case& c : cases) {
+        bool unicode = false;
+        EXPECT_QEQ(ExpressaoCampo(2, c.tipo, "K'G", "9990D000", "3", c.elimina, c.fixo, c.kind, &unicode), c.sql)
+            << c.tipo << int(c.kind) << c.fixo << c.elimina;
+        EXPECT_EQ(unicode, QString(c.tipo) == "U");
+    }
+}
+
 TEST_F(EtiquetaThread, UnicodeLayoutIsSentInOnePieceAsUtf8)
 {
     db.insert("VORKA_VEN.LAYOUT_EXP", {{"ID_LAYOUT_EXP", 41}, {"DESCRICAO", "Unicode"}, {"ATIVO", 1},
