@@ -2,6 +2,11 @@
 //
 //   desossa-host --db FILE --user NAME [--password-file FILE] [--language N] [--company N]
 //                [--server-name NAME] [--param KEY=VALUE]... [--modeless] [--screenshot PNG]
+//                [--station-screenshot PNG --station-line ID --station-product CODE]
+//
+// --station-screenshot plays the operator for the demo: it chooses the line in the list, starts
+// the weighing station on the line's first order, types the product, waits for a live weight
+// from the scale and saves the station's window.
 //
 // The password comes from --password-file or the environment variable DESOSSA_PASSWORD, never
 // from the command line. The host writes the requested hand-over rows ("*BDE*" + key) into
@@ -11,7 +16,11 @@
 #include "oradb/error.h"
 #include "oradb/session.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QCommandLineParser>
 #include <QFile>
 #include <QTimer>
@@ -64,6 +73,61 @@ void armScreenshot(const QString& file) {
     timer->start();
 }
 
+// The operator's steps in the station, driven through the widgets' names.
+void armStation(const QString& file, double line, const QString& product) {
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(100);
+    auto step = std::make_shared<int>(0);
+    auto ticks = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [=] {
+        auto find = [](const char* name) -> QWidget* {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible() && w->objectName() == QLatin1String(name)) return w;
+            return nullptr;
+        };
+        ++*ticks;
+        if (*step == 0) {
+            QWidget* list = find("F_PesagemDesossa");
+            if (!list) return;
+            auto* box = list->findChild<QComboBox*>(QStringLiteral("DBLookupComboBox2"));
+            auto* start = list->findChild<QAbstractButton*>(QStringLiteral("btnIniciar"));
+            if (!box || !start) return;
+            const int i = box->findData(line);
+            if (i < 0) return;
+            box->setCurrentIndex(i);
+            QMetaObject::invokeMethod(box, "activated", Q_ARG(int, i));
+            *step = 1;
+            // the station is modal: its steps run from this timer inside its loop
+            QTimer::singleShot(0, start, [start] { start->click(); });
+            return;
+        }
+        QWidget* station = find("F_PesagemDesossaDetalhe");
+        if (!station) return;
+        if (*step == 1) {
+            auto* edit = station->findChild<QLineEdit*>(QStringLiteral("Edit3"));
+            if (!edit) return;
+            edit->setText(product);
+            QMetaObject::invokeMethod(edit, "editingFinished");
+            *step = 2;
+            *ticks = 0;
+            return;
+        }
+        auto* gross = station->findChild<QLabel*>(QStringLiteral("Label8"));
+        const bool live = gross && gross->text().toDouble() > 0;
+        if (!live && *ticks < 100) return;
+        if (live && *ticks < 5) return;  // a few readings, then the picture
+        timer->stop();
+        if (!station->grab().save(file, "PNG")) std::fprintf(stderr, "desossa-host: cannot write %s\n", qPrintable(file));
+        if (!live) std::fprintf(stderr, "desossa-host: the station showed no weight\n");
+        station->close();
+        QTimer::singleShot(200, qApp, [find] {
+            if (QWidget* list = find("F_PesagemDesossa")) list->close();
+        });
+        timer->deleteLater();
+    });
+    timer->start();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,9 +148,17 @@ int main(int argc, char** argv) {
     QCommandLineOption paramOpt(QStringLiteral("param"), QStringLiteral("Further hand-over row KEY=VALUE."),
                                 QStringLiteral("key=value"));
     QCommandLineOption modelessOpt(QStringLiteral("modeless"), QStringLiteral("Open the list modelessly."));
+    QCommandLineOption stationShotOpt(QStringLiteral("station-screenshot"),
+                                      QStringLiteral("Open the weighing station and save it with a live weight."),
+                                      QStringLiteral("file"));
+    QCommandLineOption stationLineOpt(QStringLiteral("station-line"), QStringLiteral("Line of the station."),
+                                      QStringLiteral("id"));
+    QCommandLineOption stationProductOpt(QStringLiteral("station-product"), QStringLiteral("Product typed at the station."),
+                                         QStringLiteral("code"));
     QCommandLineOption shotOpt(QStringLiteral("screenshot"), QStringLiteral("Save the plug-in window to a PNG and close it."),
                                QStringLiteral("file"));
-    cli.addOptions({dbOpt, userOpt, pwOpt, langOpt, companyOpt, serverOpt, paramOpt, modelessOpt, shotOpt});
+    cli.addOptions({dbOpt, userOpt, pwOpt, langOpt, companyOpt, serverOpt, paramOpt, modelessOpt, shotOpt, stationShotOpt,
+                    stationLineOpt, stationProductOpt});
     cli.process(app);
 
     const QString file = cli.value(dbOpt);
@@ -135,6 +207,8 @@ int main(int argc, char** argv) {
     if (!dbSync || !exForm || !libExit) return fail(QStringLiteral("libdesossa.so lacks its entry points"));
 
     if (cli.isSet(shotOpt)) armScreenshot(cli.value(shotOpt));
+    if (cli.isSet(stationShotOpt))
+        armStation(cli.value(stationShotOpt), cli.value(stationLineOpt).toDouble(), cli.value(stationProductOpt));
     const bool modal = !cli.isSet(modelessOpt);
     int rc = 0;
     try {

@@ -11,7 +11,7 @@ SHOT=${1:-$OUT/entrada-producao.png}
 
 scripts/setup.sh
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$BUILD" --target desossa-host desossa desossa-erp label-printer desossa-etiqueta -j"$(nproc)"
+cmake --build "$BUILD" --target desossa-host desossa desossa-erp label-printer desossa-etiqueta scale-sim -j"$(nproc)"
 
 mkdir -p "$OUT/work"
 chmod 700 "$OUT"
@@ -45,6 +45,22 @@ xvfb-run -a -s "-screen 0 1280x800x24" \
   --language 1 --company 1 --screenshot "$SHOT"
 test -s "$SHOT"
 echo "screenshot: $SHOT"
+# The weighing station on the line "Desossa Balança": the scale simulator streams 12.34 kg on a
+# pseudo-terminal standing in for COM1, a second one serves the network scale on 127.0.0.1:9101.
+# The operator types the product; the picture shows the live gross, tare and net weights.
+"$BUILD/bin/scale-sim" --weight 12.34 --interval 100 < /dev/null > "$OUT/scale-sim.out" &
+SCALE_PID=$!
+"$BUILD/bin/scale-sim" --tcp 9101 --weight 12.34 --interval 100 < /dev/null > "$OUT/scale-sim-tcp.out" 2>/dev/null &
+SCALE_TCP_PID=$!
+trap 'kill "$PRINTER_PID" "$SCALE_PID" "$SCALE_TCP_PID" 2>/dev/null || true' EXIT
+for _ in $(seq 50); do [ -s "$OUT/scale-sim.out" ] && break; sleep 0.1; done
+STATION_SHOT=$OUT/estacao-pesagem.png
+rm -f "$STATION_SHOT"
+DESOSSA_SERIAL_ALIASES="COM1=$(head -1 "$OUT/scale-sim.out")" xvfb-run -a -s "-screen 0 1280x800x24" \
+  "$BUILD/bin/desossa-host" --db "$OUT/plant.db" --user OPERADOR --password-file "$OUT/password" \
+  --language 1 --company 1 --station-screenshot "$STATION_SHOT" --station-line 3 --station-product 1010
+test -s "$STATION_SHOT"
+echo "station: $STATION_SHOT"
 # The production entry report of a demo order: PDF and preview picture in out/demo/.
 scripts/demo-report.sh "$OUT/plant.db"
 # Box labels of the demo boxes on the virtual printer: the ZPL label and the text label.

@@ -503,6 +503,7 @@ TCF_PesagemDesossaDetalhe::TCF_PesagemDesossaDetalhe(QWidget* owner) : TF_Detail
     pnlTotalProduto = totais("pnlTotalProduto", QStringLiteral("Produto"), lblQtdeRegistradaProduto,
                              lblPesoRegistradoProduto, lblQtdeRestanteProduto, lblPesoRestanteProduto);
     lblUnidadeProduto = label(pnlTotalProduto, "lblUnidadeProduto", QStringLiteral("KG"));
+    static_cast<QGridLayout*>(pnlTotalProduto->layout())->addWidget(lblUnidadeProduto, 0, 3);
     auto* ht2 = new QHBoxLayout();
     ht2->addWidget(pnlTotalOrdem);
     ht2->addWidget(pnlTotalDia);
