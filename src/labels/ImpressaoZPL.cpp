@@ -194,10 +194,7 @@ void ImprimirSpoolerRaw(const QString& nomeImpressora, const QString& texto)
     const QString fila = platform::printer::spoolerQueue(nomeImpressora);
     if (fila.isEmpty())
         throw platform::printer::PrinterError("nenhuma fila de impressão com o nome " + nomeImpressora);
-    {
-        QMutexLocker lock(&selecionadaMutex);
-        selecionada = fila;
-    }
+    SelecionaImpressora(fila);
     platform::printer::writeSpooler(fila, texto.toUtf8());
 }
 
@@ -205,4 +202,10 @@ QString ImpressoraSelecionada()
 {
     QMutexLocker lock(&selecionadaMutex);
     return selecionada;
+}
+
+void SelecionaImpressora(const QString& fila)
+{
+    QMutexLocker lock(&selecionadaMutex);
+    selecionada = fila;
 }

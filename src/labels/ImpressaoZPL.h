@@ -43,8 +43,10 @@ void EnviarParaPorta(const QString& texto, const QString& porta);
 // that queue becomes the selected printer. Raises when no queue matches or the job fails.
 void ImprimirSpoolerRaw(const QString& nomeImpressora, const QString& texto);
 
-// Printer selected by the last raw spooler job (the application's selected printer).
+// Printer selected by the last raw spooler job (the application's selected printer; "" = the
+// first queue).
 QString ImpressoraSelecionada();
+void SelecionaImpressora(const QString& fila);
 
 // Layout identifier as written in messages: the shortest decimal text of the number.
 QString TextoIdLayout(double id);

@@ -480,9 +480,10 @@ bool TGeraEtiquetaTesteira::EnviarArquivoPorta(const QString& arquivo, const QSt
 
 int TGeraEtiquetaTesteira::EnviarArquivoSpooler(const QString& arquivo, const QString& impressora)
 {
-    QString fila = impressora.isEmpty() ? ImpressoraSelecionada() : platform::printer::spoolerQueue(impressora);
-    if (fila.isEmpty())
-        fila = platform::printer::spoolerQueue(QString());
+    // the named printer, else the one selected by the last raw job, else the first queue; a
+    // printer that is no longer installed is not found
+    const QString nome = impressora.isEmpty() ? ImpressoraSelecionada() : impressora;
+    const QString fila = platform::printer::spoolerQueue(nome);
     if (fila.isEmpty()) {
         Mensagem("Impressora Padrão não localizada !" + CR
                      + "Caso não exista impressora Padrão Instale uma ou use impressão diretamente para porta da Impressora "

@@ -212,6 +212,55 @@ TEST_F(EtiquetaThread, UnicodeLayoutIsSentInOnePieceAsUtf8)
     EXPECT_EQ(printer.printer()->jobs().at(0), QString("^XA^FDПбак" "C100^XZ\r\n").toUtf8());
 }
 
+TEST_F(EtiquetaThread, TemporaryFileStaysInItsFolderAndSpareAnExistingOne)
+{
+    db.insert("VORKA_VEN.LAYOUT_EXP", {{"ID_LAYOUT_EXP", 47}, {"DESCRICAO", "Texto"}, {"ATIVO", 1},
+                                       {"SQL", "SELECT 'linha' T FROM DUAL"}});
+    registro(47, 1, 1, false);
+    campo(1, 1, "V", "T");
+    const QString pasta = platform::files::tempFolder();
+    QFile existente(pasta + "etiqueta_C200");
+    ASSERT_TRUE(existente.open(QIODevice::WriteOnly));
+    existente.write("de outro processo");
+    existente.close();
+    for (const char* numero : {"../../fora", "C200"}) {
+        TGeraEtiquetaTesteira::CriarEtq(etiqueta(47, numero), false);
+        ASSERT_TRUE(terminou());
+    }
+    ASSERT_TRUE(printer.printer()->waitForJobs(2, 3000));
+    EXPECT_EQ(printer.printer()->jobs(), (QList<QByteArray>{"linha\r\n", "linha\r\n"}));
+    EXPECT_FALSE(QFile::exists(pasta + "../../fora"));
+    ASSERT_TRUE(existente.open(QIODevice::ReadOnly));
+    EXPECT_EQ(existente.readAll(), QByteArray("de outro processo"));
+    EXPECT_EQ(QDir(pasta).entryList({"etiqueta_*"}, QDir::Files), QStringList{"etiqueta_C200"});
+    existente.remove();
+}
+
+TEST_F(EtiquetaThread, SpoolerJobGoesToANamedQueueOrReportsNone)
+{
+    db.insert("VORKA_VEN.LAYOUT_EXP", {{"ID_LAYOUT_EXP", 48}, {"DESCRICAO", "Texto"}, {"ATIVO", 1},
+                                       {"SQL", "SELECT 'Ação' T FROM DUAL"}});
+    registro(48, 1, 1, false);
+    campo(1, 1, "V", "T");
+    TEtiqueta e = etiqueta(48);
+    e.usaSpoolImpressora = true;
+    TGeraEtiquetaTesteira::CriarEtq(e, false);
+    ASSERT_TRUE(terminou());
+    ASSERT_EQ(mensagens().size(), 1);
+    EXPECT_TRUE(mensagens().at(0).startsWith("9|Impressora Padrão não localizada !")) << mensagens().at(0).toStdString();
+
+    testsupport::clearMessages();
+    auto rec = std::make_shared<platform::printer::RecordingOutput>();
+    platform::printer::setOutput(rec);
+    platform::printer::setSpoolerQueues(QStringList{"Zebra_Linha1"});
+    TGeraEtiquetaTesteira::CriarEtq(e, false);
+    ASSERT_TRUE(terminou());
+    EXPECT_TRUE(mensagens().isEmpty()) << mensagens().join("\n").toStdString();
+    ASSERT_EQ(rec->jobs().size(), 1u);
+    EXPECT_QEQ(rec->jobs()[0].port, "Zebra_Linha1");
+    EXPECT_EQ(rec->jobs()[0].bytes, QByteArray("A\xe7\xe3o\r\n"));  // the file, in the system code page
+}
+
 TEST_F(EtiquetaThread, RefusalsShowTheirMessagesAndSendNothing)
 {
     db.insert("VORKA_VEN.LAYOUT_EXP", {{"ID_LAYOUT_EXP", 42}, {"DESCRICAO", "Inativo"}, {"ATIVO", 0},

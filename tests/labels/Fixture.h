@@ -2,6 +2,7 @@
 // Label tests: a fresh ERP database shared as "Data_Base", a virtual label printer on a loopback
 // port, short printer time-outs, and builders for layouts.
 #include "VirtualPrinter.h"
+#include "labels/ImpressaoZPL.h"
 #include "platform/files/Paths.h"
 #include "platform/printer/PrinterOutput.h"
 #include "support/Support.h"
@@ -20,11 +21,15 @@ protected:
         testsupport::resetSeams();
         ASSERT_TRUE(work.isValid());
         platform::files::setWorkFolder(work.path());
+        // temporary label files of this test only (tests run side by side)
+        oldTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", work.path().toUtf8());
         platform::printer::setOutput(nullptr);
         platform::printer::clearAliases();
         platform::printer::setTimeouts(1500, 1500);
         platform::printer::setStatusCheck(0);
         platform::printer::setSpoolerQueues(QStringList{});
+        SelecionaImpressora(QString());
         db.addEmpresa(1, "Frigorífico Teste");
     }
     void TearDown() override
@@ -34,6 +39,10 @@ protected:
         platform::printer::setStatusCheck(-1);
         platform::printer::setSpoolerQueues(std::nullopt);
         platform::files::setWorkFolder(QString());
+        if (oldTmp.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", oldTmp);
     }
 
     // A template layout (NOVO_LAYOUT = 1).
@@ -45,6 +54,7 @@ protected:
     }
 
     QTemporaryDir work;
+    QByteArray oldTmp;
     testsupport::TestDatabase db;
     testsupport::SharedDatabase shared{db.owner()};
 };
