@@ -76,6 +76,7 @@ TEST_F(BaseDados, CancelarDevolveNuloEColunaInvalidaRecusada) {
     EXPECT_TRUE(dlg.Open(kSql, 1, 2, 3, pgSingle).isNull());
     EXPECT_FALSE(dlg.Panel1->isVisibleTo(&dlg));
     EXPECT_THROW(pesquisa::ColunaCitada("DESCRICAO\" || 'x"), platform::Exception);
+    EXPECT_EQ(pesquisa::ColunaCitada("Descrição").toStdString(), "\"Descrição\"");  // a quoted alias
 }
 
 TEST_F(BaseDados, PesquisaGlobalLigaWordSearch) {

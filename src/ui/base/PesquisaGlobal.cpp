@@ -23,7 +23,8 @@ namespace pesquisa {
 
 QString ColunaCitada(const QString& field) {
     // field names come from the query; anything else (quotes, spaces...) is refused
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_$#][A-Za-z0-9_$#. ]*$"));
+    // (letters of any alphabet: quoted aliases such as "Descrição" are field names too)
+    static const QRegularExpression plain(QStringLiteral("^[\\p{L}_$#][\\p{L}\\p{N}_$#. ]*$"));
     if (field.contains(QLatin1Char('"')) || !plain.match(field).hasMatch())
         throw platform::Exception(QStringLiteral("Coluna inválida: ") + field);
     return QLatin1Char('"') + field + QLatin1Char('"');
