@@ -176,7 +176,7 @@ TEST_F(SegundaVia, EnterAndTheSearchFillTheDescription)
         answerClick("SpeedButton1");  // "não Localizado"
         QTest::keyClick(f.edtMotivo, Qt::Key_Return);
         depoisDoDesconhecido = f.txtMotivo->text();
-        focoFicou = f.edtMotivo->hasFocus();
+        focoFicou = f.focusWidget() == f.edtMotivo;
 
         answerNext([&](QWidget*) {
             F_PesquisaGlobal5->Word_Search->setText("apagada");
