@@ -97,7 +97,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     platform::modal::setTestMode(true);
     QTemporaryDir dir;
-    auto s = oradb::Session::openOwner(dir.filePath("bench.db"));
+    auto s = oradb::Session::openOwner(qEnvironmentVariableIsSet("BENCH_MEMORIA") ? QStringLiteral(":memory:") : dir.filePath("bench.db"));
     erp::createSchema(*s);
     oradb::Database database("Data_Base");
     database.attach(s.get());

@@ -124,6 +124,10 @@ TGeraEtiquetaTesteira::TGeraEtiquetaTesteira(const TEtiqueta& etq, bool etqInter
         etiqueta.atualizarQuantidadeEtiquetasInternasImpressas = false;
         etiqueta.etiquetaInterna = false;
     }
+    // what the screen gave, read here on its own thread
+    alvos_ = {!etiqueta.BarraStatus.isNull(), !etiqueta.BarraProgressao.isNull(), !etiqueta.Q_Rastreabilidade.isNull(),
+              !etiqueta.Q_Resumo.isNull(),   !etiqueta.Q_BuscaPallet.isNull(),   !etiqueta.Q_SaldoProducao.isNull(),
+              !etiqueta.pnlConfirmaPesagem.isNull()};
     dataBaseNameThread = etiqueta.dataBaseName.trimmed();
     if (dataBaseNameThread.isEmpty())
         dataBaseNameThread = QStringLiteral("data_base");
@@ -143,8 +147,11 @@ bool TGeraEtiquetaTesteira::aguardarTodas(int ms)
     return runningCv.wait_for(lock, std::chrono::milliseconds(ms), [] { return running == 0; });
 }
 
-void TGeraEtiquetaTesteira::Synchronize(void (TGeraEtiquetaTesteira::*callback)())
+void TGeraEtiquetaTesteira::Synchronize(void (TGeraEtiquetaTesteira::*callback)(), bool alvo)
 {
+    // A callback whose target the screen never gave does nothing: no trip to the screen's thread.
+    if (!alvo)
+        return;
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() == app->thread()) {
         (this->*callback)();
@@ -198,10 +205,10 @@ void TGeraEtiquetaTesteira::PrepararExecucao()
 {
     FprocessoTerminado = false;
     etiqueta.iteracaoEtiquetas = 0;
-    Synchronize(&TGeraEtiquetaTesteira::IniciarStatusImpressao);
+    Synchronize(&TGeraEtiquetaTesteira::IniciarStatusImpressao, alvos_.status);
     if (etiqueta.qtdEtiquetas <= 0)
         etiqueta.qtdEtiquetas = 1;
-    Synchronize(&TGeraEtiquetaTesteira::IniciarBarraProgresso);
+    Synchronize(&TGeraEtiquetaTesteira::IniciarBarraProgresso, alvos_.barra);
 }
 
 void TGeraEtiquetaTesteira::Etiquetas()
@@ -256,17 +263,18 @@ void TGeraEtiquetaTesteira::Etiquetas()
             }
         }
         etiqueta.retornoValidacaoTesteira = validouEtq;
-        Synchronize(&TGeraEtiquetaTesteira::AvancarBarraProgresso);
-        Synchronize(&TGeraEtiquetaTesteira::AtualizarStatusImpressao);
-        Synchronize(&TGeraEtiquetaTesteira::AtualizarRastreabilidade);
-        Synchronize(&TGeraEtiquetaTesteira::AtualizarResumo);
-        Synchronize(&TGeraEtiquetaTesteira::AtualizarPallet);
-        Synchronize(&TGeraEtiquetaTesteira::AtualizarSaldoProducao);
+        Synchronize(&TGeraEtiquetaTesteira::AvancarBarraProgresso, alvos_.barra);
+        Synchronize(&TGeraEtiquetaTesteira::AtualizarStatusImpressao, alvos_.status);
+        Synchronize(&TGeraEtiquetaTesteira::AtualizarRastreabilidade, alvos_.rastreabilidade);
+        Synchronize(&TGeraEtiquetaTesteira::AtualizarResumo, alvos_.resumo);
+        Synchronize(&TGeraEtiquetaTesteira::AtualizarPallet, alvos_.pallet);
+        Synchronize(&TGeraEtiquetaTesteira::AtualizarSaldoProducao, alvos_.saldo);
         if (validouEtq) {
             if (etiquetaImpressa || !etiqueta.imprimeTesteira) {
-                Synchronize(&TGeraEtiquetaTesteira::MostrarConfirmacaoPesagem);
-                QThread::msleep(unsigned(tempoConfirmacaoMs.load()));
-                Synchronize(&TGeraEtiquetaTesteira::OcultarConfirmacaoPesagem);
+                Synchronize(&TGeraEtiquetaTesteira::MostrarConfirmacaoPesagem, alvos_.painel);
+                if (const int ms = tempoConfirmacaoMs.load(); ms > 0)
+                    QThread::msleep(unsigned(ms));
+                Synchronize(&TGeraEtiquetaTesteira::OcultarConfirmacaoPesagem, alvos_.painel);
             } else {
                 etiqueta.retornoValidacaoTesteira = etiquetaImpressa;
             }

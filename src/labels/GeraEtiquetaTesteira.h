@@ -216,7 +216,7 @@ protected:
 private:
     TGeraEtiquetaTesteira(const TEtiqueta& etq, bool etqInterna);
     ~TGeraEtiquetaTesteira() override;
-    void Synchronize(void (TGeraEtiquetaTesteira::*callback)());
+    void Synchronize(void (TGeraEtiquetaTesteira::*callback)(), bool alvo = true);
     void PrepararExecucao();
     void Etiquetas();
     void MarcaSegundaVia(int valor);
@@ -226,6 +226,9 @@ private:
     bool EnviarArquivoPorta(const QString& arquivo, const QString& porta);
     int EnviarArquivoSpooler(const QString& arquivo, const QString& impressora);
     std::atomic<bool> FprocessoTerminado{false};
+    struct Alvos {
+        bool status, barra, rastreabilidade, resumo, pallet, saldo, painel;
+    } alvos_{};
 };
 
 // Box number text: n with a numeric picture ("0" a digit or zero, "#" a digit or nothing,
