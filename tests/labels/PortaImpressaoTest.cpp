@@ -3,6 +3,7 @@
 
 #include "db/Rotinas.h"
 #include "labels/PortaImpressao.h"
+#include "platform/files/IniFile.h"
 #include "oradb/query.h"
 
 #include <QFile>
@@ -49,6 +50,21 @@ TEST_F(PortaImpressao, SavingThePortKeepsTheOtherLinesOfTheFile)
     f.b_OKClick();
     EXPECT_EQ(textos(), QStringList{"A porta de impressão não foi selecionada!"});
     EXPECT_QEQ(lePortIni(), "[PORTA] 127.0.0.1:9100\r\nQUARTEIO=LPT2\r\n");
+}
+
+TEST_F(PortaImpressao, SharesTheFileWithTheQuarteringPrinterSetting)
+{
+    const QString arquivo = QDir(platform::files::workFolder()).filePath("PORT.INI");
+    for (bool portaPrimeiro : {true, false}) {
+        QFile::remove(arquivo);
+        if (portaPrimeiro)
+            GravaPortaImpressao("LPT1");
+        platform::files::TIniFile(arquivo).WriteString("F_PesagemQuarteioImpressora", "PORT", "LPT2");
+        GravaPortaImpressao("127.0.0.1:9100");
+        EXPECT_QEQ(PortaImpressaoArquivo(), "127.0.0.1:9100") << portaPrimeiro;
+        EXPECT_QEQ(platform::files::TIniFile(arquivo).ReadString("F_PesagemQuarteioImpressora", "PORT", ""), "LPT2")
+            << portaPrimeiro;
+    }
 }
 
 class EnvioGrf : public LabelTest {
