@@ -390,14 +390,7 @@ void TF_PesagemDesossaDetalhe::legendaF1(bool aberta) {
     SpeedButton10->setStyleSheet(aberta ? QStringLiteral("color: red") : QStringLiteral("color: green"));
 }
 
-void TF_PesagemDesossaDetalhe::cxRadioGroup1Editing() { indexFormaEntradaAntigo = cxRadioGroup1->ItemIndex(); }
-
-void TF_PesagemDesossaDetalhe::cxRadioGroup1Click() {
-    const int modo = cxRadioGroup1->ItemIndex();
-    // 1
-    AjustaSeletorBalanca();
-    if (cmbBalanca->isVisibleTo(this)) cmbBalancaClick();
-    // 2
+station::EntradaModo TF_PesagemDesossaDetalhe::entradaModo(int modo) {
     EntradaModo e;
     e.modo = modo;
     e.permiteManual = permissao("PERMITE_PESAGEM_DESOSSA_MANUAL");
@@ -407,7 +400,18 @@ void TF_PesagemDesossaDetalhe::cxRadioGroup1Click() {
     e.taraFixa = tara_fixa;
     e.versao = versaoControleEstoque;
     e.pesagemManualMarcada = ChkPesagemManual->isChecked();
-    const HabilitacaoModo h = Habilitacao(e);
+    return e;
+}
+
+void TF_PesagemDesossaDetalhe::cxRadioGroup1Editing() { indexFormaEntradaAntigo = cxRadioGroup1->ItemIndex(); }
+
+void TF_PesagemDesossaDetalhe::cxRadioGroup1Click() {
+    const int modo = cxRadioGroup1->ItemIndex();
+    // 1
+    AjustaSeletorBalanca();
+    if (cmbBalanca->isVisibleTo(this)) cmbBalancaClick();
+    // 2
+    const HabilitacaoModo h = Habilitacao(entradaModo(modo));
     if (h.pesagemManual == -1) {
         ChkPesagemManual->hide();
         ChkPesagemManual->setChecked(false);
@@ -439,16 +443,7 @@ void TF_PesagemDesossaDetalhe::cxRadioGroup1Click() {
 }
 
 void TF_PesagemDesossaDetalhe::aplicaModo(int modo) {
-    EntradaModo e;
-    e.modo = modo;
-    e.permiteManual = permissao("PERMITE_PESAGEM_DESOSSA_MANUAL");
-    e.pesagemLeitor = permissao("PESAGEM_DESOSSA_LEITOR");
-    e.requisicao = requisicao();
-    e.leitorTeclado = parametroPeriferico.TipoLeitor == QLatin1String("L");
-    e.taraFixa = tara_fixa;
-    e.versao = versaoControleEstoque;
-    e.pesagemManualMarcada = ChkPesagemManual->isChecked();
-    const HabilitacaoModo h = Habilitacao(e);
+    const HabilitacaoModo h = Habilitacao(entradaModo(modo));
     Panel_Etiqueta->hide();
     CheckBox2->setChecked(false);
     verifica_forma_entrada = h.verificaFormaEntrada;

@@ -34,6 +34,20 @@ void pinta(QLabel* l, Cor c) {
     l->setPalette(p);
 }
 
+// The fixed routine's settings from the scale parameters.
+devices::TConfiguracaoLeituraFixa configuracaoFixa(const devices::TParametrizacaoPeriferico& p) {
+    devices::TConfiguracaoLeituraFixa cfg;
+    cfg.InicioString = p.CaracterInicio;
+    cfg.FimString = p.CaracterFim;
+    cfg.PosicoesEstab = p.PosicoesInicioEstab;
+    cfg.PosicoesPeso = p.PosicoesInicioPeso;
+    cfg.TamanhoString = p.TamanhoString;
+    cfg.Balanca = p.Balanca;
+    cfg.CaracterEstab = p.CaracterEstab;
+    cfg.NumeroDecimais = p.NumeroDecimais;
+    return cfg;
+}
+
 QString legivel(const QString& s) {
     QString r;
     for (QChar c : s) r += c.unicode() < 32 ? QStringLiteral("#%1").arg(c.unicode()) : QString(c);
@@ -231,16 +245,7 @@ void TF_PesagemDesossaDetalhe::processaQuadro(const QString& frame) {
             q.decodificado = !std::isnan(double(v));
             q.bruto = q.decodificado ? double(v) : 0;
         } else {
-            devices::TConfiguracaoLeituraFixa cfg;
-            cfg.InicioString = parametroPeriferico.CaracterInicio;
-            cfg.FimString = parametroPeriferico.CaracterFim;
-            cfg.PosicoesEstab = parametroPeriferico.PosicoesInicioEstab;
-            cfg.PosicoesPeso = parametroPeriferico.PosicoesInicioPeso;
-            cfg.TamanhoString = parametroPeriferico.TamanhoString;
-            cfg.Balanca = parametroPeriferico.Balanca;
-            cfg.CaracterEstab = parametroPeriferico.CaracterEstab;
-            cfg.NumeroDecimais = parametroPeriferico.NumeroDecimais;
-            const auto l = devices::DecodificaLeituraFixa(frame, cfg);
+            const auto l = devices::DecodificaLeituraFixa(frame, configuracaoFixa(parametroPeriferico));
             q.decodificado = l.Qualifica && l.PesoValido;
             q.bruto = l.Valor;
         }
@@ -302,16 +307,7 @@ void TF_PesagemDesossaDetalhe::LeituraGenerica(const QString& frame) {
 void TF_PesagemDesossaDetalhe::LeituraFixa(const QString& frame) {
     if (!Pesando) return;
     Linha = frame;
-    devices::TConfiguracaoLeituraFixa cfg;
-    cfg.InicioString = parametroPeriferico.CaracterInicio;
-    cfg.FimString = parametroPeriferico.CaracterFim;
-    cfg.PosicoesEstab = parametroPeriferico.PosicoesInicioEstab;
-    cfg.PosicoesPeso = parametroPeriferico.PosicoesInicioPeso;
-    cfg.TamanhoString = parametroPeriferico.TamanhoString;
-    cfg.Balanca = parametroPeriferico.Balanca;
-    cfg.CaracterEstab = parametroPeriferico.CaracterEstab;
-    cfg.NumeroDecimais = parametroPeriferico.NumeroDecimais;
-    const devices::TLeituraFixa l = devices::DecodificaLeituraFixa(frame, cfg);
+    const devices::TLeituraFixa l = devices::DecodificaLeituraFixa(frame, configuracaoFixa(parametroPeriferico));
     Linha.clear();
     aplicaDecisao(DecideFixa(l, situacao(), memoriaFixa));
 }

@@ -9,6 +9,7 @@
 #include "platform/grid/DBGrid.h"
 #include "production/station/ContextoPesagem.h"
 #include "production/station/rules/Leitura.h"
+#include "production/station/rules/Modos.h"
 #include "ui/base/DetailGrid5.h"
 
 #include <QCheckBox>
@@ -360,6 +361,8 @@ private:
     void ligaEventos();
     void abreConsultas();
     void aplicaModo(int modo);
+    bool recusaTaraNegativa(QDoubleSpinBox* campo, double ultima, const QString& mensagem);
+    station::EntradaModo entradaModo(int modo);
     void legendaF1(bool aberta);
     void processaQuadro(const QString& frame);
     station::SituacaoPesagem situacao() const;

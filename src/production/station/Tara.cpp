@@ -13,15 +13,13 @@ void informa(const QString& texto) {
     platform::MessageBox(texto, QStringLiteral("Informação"), platform::MsgIcon::Information);
 }
 
-double valorProduto(const QString& sql, const QString& codigo, const char* coluna) {
-    oradb::Query q;
+// The company's fixed tares.
+void abreTaraFixa(oradb::Query& q, double empresa) {
     q.setDatabaseName(db::kDataBase);
-    q.SQL.setText(sql);
-    q.SQL.Add(QStringLiteral(" where p.codigo_produto = :codigo_produto"));
-    q.ParamByName(QStringLiteral("codigo_produto")).setAsString(codigo);
+    q.SQL.setText(QStringLiteral(" SELECT /*PRG #5107*/ TARA_FIXA_DESOSSA, TARA_CARRETILHA, TARA_GANCHEIRA    FROM "
+                                 "VORKA_PCP.Parametros   WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA"));
+    q.ParamByName(QStringLiteral("CODIGO_EMPRESA")).setAsFloat(empresa);
     q.Open();
-    if (q.IsEmpty()) return 0;
-    return q.FieldByName(QString::fromLatin1(coluna)).AsFloat();
 }
 
 }  // namespace
@@ -43,11 +41,7 @@ void TF_PesagemDesossaDetalhe::AtualizaTara() {
 double TF_PesagemDesossaDetalhe::ParametroTaraFixa(const QString& coluna) {
     try {
         oradb::Query q;
-        q.setDatabaseName(db::kDataBase);
-        q.SQL.setText(QStringLiteral(" SELECT /*PRG #5107*/ TARA_FIXA_DESOSSA, TARA_CARRETILHA, TARA_GANCHEIRA    FROM "
-                                     "VORKA_PCP.Parametros   WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA"));
-        q.ParamByName(QStringLiteral("CODIGO_EMPRESA")).setAsFloat(Contexto.CODIGO_EMPRESA);
-        q.Open();
+        abreTaraFixa(q, Contexto.CODIGO_EMPRESA);
         if (q.IsEmpty()) return 0;
         return q.FieldByName(coluna).AsFloat();
     } catch (const std::exception&) {
@@ -63,11 +57,7 @@ void TF_PesagemDesossaDetalhe::CarregaTaraFixa() {
     }
     tara_fixa = false;
     oradb::Query q;
-    q.setDatabaseName(db::kDataBase);
-    q.SQL.setText(QStringLiteral(" SELECT /*PRG #5107*/ TARA_FIXA_DESOSSA, TARA_CARRETILHA, TARA_GANCHEIRA    FROM "
-                                 "VORKA_PCP.Parametros   WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA"));
-    q.ParamByName(QStringLiteral("CODIGO_EMPRESA")).setAsFloat(Contexto.CODIGO_EMPRESA);
-    q.Open();
+    abreTaraFixa(q, Contexto.CODIGO_EMPRESA);
     if (!q.IsEmpty() && q.FieldByName(QStringLiteral("TARA_FIXA_DESOSSA")).AsInteger() == 1) {
         NumEdit1->setValue(q.FieldByName(QStringLiteral("TARA_CARRETILHA")).AsFloat());
         edtTaraGancheira->setValue(q.FieldByName(QStringLiteral("TARA_GANCHEIRA")).AsFloat());
@@ -164,26 +154,27 @@ void TF_PesagemDesossaDetalhe::CarregaUltimoRecipiente() {
     }
 }
 
+bool TF_PesagemDesossaDetalhe::recusaTaraNegativa(QDoubleSpinBox* campo, double ultima, const QString& mensagem) {
+    if (campo->value() >= 0) return false;
+    // the refused value never stays in the field: the last valid one comes back
+    campo->setValue(ultima);
+    Recusa(mensagem, 20);
+    if (campo->isEnabled() && campo->isVisible()) campo->setFocus();
+    return true;
+}
+
 void TF_PesagemDesossaDetalhe::NumEdit1Exit() {
-    if (NumEdit1->value() < 0) {
-        // the refused value never stays in the field: the last valid one comes back
-        NumEdit1->setValue(ultimaNumEdit1_);
-        Recusa(QStringLiteral("Valor da tara carretilha não pode ser menor que zero!"), 20);
-        if (NumEdit1->isEnabled() && NumEdit1->isVisible()) NumEdit1->setFocus();
+    if (recusaTaraNegativa(NumEdit1, ultimaNumEdit1_, QStringLiteral("Valor da tara carretilha não pode ser menor que zero!")))
         return;
-    }
     ultimaNumEdit1_ = NumEdit1->value();
     if (DBLookupComboBox1->isEnabled() && Edit3->isVisible()) Edit3->setFocus();
     AtualizaTara();
 }
 
 void TF_PesagemDesossaDetalhe::edtTaraGancheiraExit() {
-    if (edtTaraGancheira->value() < 0) {
-        edtTaraGancheira->setValue(ultimaTaraGancheira_);
-        Recusa(QStringLiteral("Valor da tara gancheira não pode ser menor que zero!"), 20);
-        if (edtTaraGancheira->isEnabled() && edtTaraGancheira->isVisible()) edtTaraGancheira->setFocus();
+    if (recusaTaraNegativa(edtTaraGancheira, ultimaTaraGancheira_,
+                           QStringLiteral("Valor da tara gancheira não pode ser menor que zero!")))
         return;
-    }
     ultimaTaraGancheira_ = edtTaraGancheira->value();
     if (!pnlRecipienteIndustrial->isVisibleTo(this)) Label19->setText(QStringLiteral("-") + Kg3(TaraTotal()));
     bool ok = false;
