@@ -3,11 +3,16 @@
 #include "fixture.h"
 
 #include "devices/pty.h"
+#include "platform/files/Paths.h"
+#include "platform/serial/Captura.h"
 #include "platform/serial/ClientSocket.h"
 #include "platform/serial/ComPort.h"
 #include "scale-sim/frames.h"
 
+#include <QFile>
+#include <QProcess>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTcpSocket>
 
 using namespace stationtest;
@@ -203,3 +208,52 @@ TEST_F(Estacao, BalancaDeRede) {
     volta->write(generico(0, true) + generico(4, true));
     EXPECT_TRUE(waitFor([&] { return f->confirmacoes == 3; }));
 }
+
+#ifdef SCALE_SIM_PATH
+// A weighing captured from the scale and played back by the simulator shows the same weights.
+TEST_F(PesagemSerial, CapturaEReproducao) {
+    QTemporaryDir trabalho;
+    platform::files::setWorkFolder(trabalho.path());
+    qputenv("CAPTURA_DISPOSITIVOS", "1");
+    platform::captura::recarrega();
+    balanca(1, "S", QStringLiteral("COM7"));
+    const std::vector<std::pair<double, bool>> leituras = {{5, false}, {12.5, true}, {12.5, true}, {0, true},
+                                                             {3.25, false}, {8, true}};
+    QStringList vistos;
+    {
+        auto f = abreComProduto();
+        ASSERT_TRUE(f->Pesando);
+        for (const auto& [kg, estavel] : leituras) {
+            const QString bruto = QString::number(kg, 'f', 3);
+            envia(*f, generico(kg, estavel), bruto);
+            vistos << f->Label8->text();
+            waitFor([] { return false; }, 30);  // spaced readings, as a scale sends them
+        }
+        EXPECT_EQ(f->confirmacoes, 2);
+    }
+    qunsetenv("CAPTURA_DISPOSITIVOS");
+    platform::captura::recarrega();
+    const QString arquivo = trabalho.filePath(QStringLiteral("captura_dispositivos.txt"));
+    ASSERT_TRUE(QFile::exists(arquivo));
+
+    QProcess sim;
+    sim.start(QStringLiteral(SCALE_SIM_PATH), {QStringLiteral("--replay"), arquivo});
+    ASSERT_TRUE(sim.waitForStarted());
+    ASSERT_TRUE(waitFor([&] { return sim.canReadLine(); }));
+    const QString caminho = QString::fromLatin1(sim.readLine()).trimmed();
+    platform::TComPort::setPortAlias(QStringLiteral("COM7"), caminho);
+    auto f = abreComProduto();
+    ASSERT_TRUE(f->ComPortBalanca && f->ComPortBalanca->Connected());
+    sim.write("play\n");
+    QStringList reproduzidos;
+    for (const QString& esperado : vistos) {
+        if (!waitFor([&] { return f->Label8->text() == esperado; })) break;
+        reproduzidos << f->Label8->text();
+    }
+    EXPECT_EQ(reproduzidos, vistos);
+    EXPECT_EQ(f->confirmacoes, 2);
+    sim.write("quit\n");
+    sim.waitForFinished(3000);
+    platform::files::setWorkFolder(QString());
+}
+#endif
