@@ -80,6 +80,29 @@ TEST_F(Estacao, TrocaParaManual) {
     EXPECT_FALSE(f->pnlPeso->isVisibleTo(f.get()));
 }
 
+// Manual weighing inside "Leitor e Balança": the typed weight goes to the confirmation.
+TEST_F(Estacao, PesagemManualNoModoLeitorEBalanca) {
+    balancaSemRede();
+    contexto.FORMA_ENTRADA_PADRAO = QStringLiteral("A");
+    auto f = abre();
+    ASSERT_EQ(f->cxRadioGroup1->ItemIndex(), 3);
+    ASSERT_TRUE(f->ChkPesagemManual->isVisibleTo(f.get()));
+    EXPECT_FALSE(f->B_Confirma->isEnabled());
+    f->ChkPesagemManual->click();
+    EXPECT_FALSE(f->Edit2->isReadOnly());
+    EXPECT_TRUE(f->B_Confirma->isEnabled());
+    EXPECT_FALSE(f->pnlPeso->isVisibleTo(f.get()));
+    EXPECT_FALSE(f->Pesando);
+    f->Edit2->setText("7.5");
+    f->Edit2Exit();
+    ASSERT_EQ(f->confirmacoes, 1);
+    EXPECT_DOUBLE_EQ(f->pesosConfirmados.front(), 7.5);
+    // without the reader right the box stays hidden
+    permissoes(1, 1, 1, 0);
+    auto g = abre();
+    EXPECT_FALSE(g->ChkPesagemManual->isVisibleTo(g.get()));
+}
+
 // Stock-control version 2 hides the mode group; the product is fixed unless the order allows it.
 TEST_F(Estacao, Versao2) {
     balancaSemRede();

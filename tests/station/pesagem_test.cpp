@@ -257,3 +257,24 @@ TEST_F(PesagemSerial, CapturaEReproducao) {
     platform::files::setWorkFolder(QString());
 }
 #endif
+
+// A serial barcode reader is open in the reader modes and closed in the scale-only modes.
+TEST_F(PesagemSerial, LeitorSerialAbertoNosModosDeLeitura) {
+    Pty leitor;
+    platform::TComPort::setPortAlias(QStringLiteral("COM8"), leitor.path);
+    balanca(1, "S", QStringLiteral("COM7"));
+    db.exec(QStringLiteral("UPDATE VORKA_PCP.PARAMETRO_BALANCA SET TIPO_LEITOR = 'S', PORTA_LEITOR = 'COM8', "
+                           "BITS_SEGUNDOS_LEITOR = 9600, BITS_DADOS_LEITOR = 8, BITS_PARADA_LEITOR = 1"));
+    contexto.FORMA_ENTRADA_PADRAO = QStringLiteral("L");
+    auto f = abre();
+    ASSERT_EQ(f->cxRadioGroup1->ItemIndex(), 2);
+    EXPECT_TRUE(f->ComPortLeitor->Connected());
+    EXPECT_FALSE(f->ComPortLeitor->DiscardNull());
+    f->cxRadioGroup1->Item(0)->click();
+    EXPECT_FALSE(f->ComPortLeitor->Connected());
+    EXPECT_TRUE(f->ComPortLeitor->DiscardNull());
+    f->cxRadioGroup1->Item(2)->click();
+    EXPECT_TRUE(f->ComPortLeitor->Connected());
+    f->close();
+    EXPECT_FALSE(f->ComPortLeitor->Connected());
+}

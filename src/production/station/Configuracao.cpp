@@ -60,6 +60,10 @@ TF_PesagemDesossaDetalhe::TF_PesagemDesossaDetalhe(QWidget* owner) : TCF_Pesagem
     ComDataPacketSocket = new platform::TComDataPacket(this);
     ComDataPacketSocket->setObjectName(QStringLiteral("ComDataPacketSocket"));
     ComDataPacketSocket->setIncludeStrings(true);
+    ComPortLeitor = new platform::TComPort(this);
+    ComPortLeitor->setObjectName(QStringLiteral("ComPortLeitor"));
+    ComDataPacketLeitor = new platform::TComDataPacket(this);
+    ComDataPacketLeitor->setObjectName(QStringLiteral("DataPacketLeitor"));
     TimerLeitura = new platform::TTimer(this);
     TimerLeitura->setSingleShot(true);
     TimerReconexao = new platform::TTimer(this);
@@ -228,6 +232,7 @@ void TF_PesagemDesossaDetalhe::FormShow() {
     ComDataPacketBalanca->setStartString(parametroPeriferico.CaracterInicio ? QString(QChar(parametroPeriferico.CaracterInicio)) : QString());
     ComDataPacketBalanca->setStopString(parametroPeriferico.CaracterFim ? QString(QChar(parametroPeriferico.CaracterFim)) : QString());
     // 8
+    if (parametroPeriferico.TerminalSemPortaSerial == 0) AbreLeitorSerial();
     CriaListaBalancas();
     // 9
     Q_Parametros.Close();
@@ -452,7 +457,12 @@ void TF_PesagemDesossaDetalhe::aplicaModo(int modo) {
     cbGancheira->setEnabled(h.gancheira);
     if (!h.gancheira) cbGancheira->setChecked(false);
     pnlEnderecamento->setVisible(h.enderecamento);
+    const bool leitorSerial = parametroPeriferico.TipoLeitor == QLatin1String("S");
     if (modo != mLeitor) {
+        if (modo != mLeitorBalanca && leitorSerial) {
+            ComPortLeitor->setDiscardNull(true);
+            if (ComPortLeitor->Connected()) devices::FechaPorta(ComPortLeitor);
+        }
         if (arquivo_balanca.isEmpty()) {
             b_Liga->hide();
             if (UsaBalanca(modo) && cmbBalanca->count() > 0 && cmbBalanca->currentIndex() != 0) {
@@ -485,6 +495,9 @@ void TF_PesagemDesossaDetalhe::aplicaModo(int modo) {
         pnlPeso->hide();
         b_Liga->setEnabled(false);
         b_Liga->setChecked(false);
+        AbreLeitorSerial();
+        if (ComPortLeitor->Connected()) ComPortLeitor->ClearBuffer(true, true);
+        ComPortLeitor->setDiscardNull(false);
     }
     if (h.manualF12) {
         CheckBox2->setChecked(true);
@@ -698,9 +711,12 @@ void TF_PesagemDesossaDetalhe::FormCloseQuery(bool& CanClose) {
 }
 
 void TF_PesagemDesossaDetalhe::FormClose() {
-    if (parametroPeriferico.TipoLeitor == QLatin1String("S")) {
-        // the serial reader is closed with the devices
-    }
+    if (parametroPeriferico.TipoLeitor == QLatin1String("S")) devices::FechaPorta(ComPortLeitor);
+}
+
+void TF_PesagemDesossaDetalhe::AbreLeitorSerial() {
+    if (parametroPeriferico.TipoLeitor != QLatin1String("S") || ComPortLeitor->Connected()) return;
+    devices::AbrePortaLeitor(ComPortLeitor, ComDataPacketLeitor, parametroPeriferico);
 }
 
 void TF_PesagemDesossaDetalhe::done(int r) {

@@ -200,6 +200,8 @@ public:
     platform::TComDataPacket* ComDataPacketBalanca;
     platform::TClientSocket* ssClientBalanca;
     platform::TComDataPacket* ComDataPacketSocket;  // frames of the network scale
+    platform::TComPort* ComPortLeitor;               // serial barcode reader
+    platform::TComDataPacket* ComDataPacketLeitor;
     QString PastaTemp;
     int versaoControleEstoque = 1;
     int utiliza_rendimento = 0;
@@ -270,6 +272,7 @@ public:
     static bool TestaReal(const QString& texto);
     bool verifica_habilitado_ue();
     void AtualizaNumeroCarcaca();
+    void AbreLeitorSerial();
     void b_pararClick();
     void b_ImpressoraClick();
     void B_SairClick() override;
