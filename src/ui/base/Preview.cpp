@@ -1,5 +1,7 @@
 #include "ui/base/Preview.h"
 
+#include "ui/base/PrintForm5.h"
+
 #include "platform/app/Application.h"
 #include "platform/format/Format.h"
 
@@ -155,6 +157,13 @@ TF_Preview::TF_Preview(QWidget* owner) : platform::Form(owner) {
     setContextMenuPolicy(Qt::CustomContextMenu);
     platform::connect(this, &QWidget::customContextMenuRequested, this,
                       [this](const QPoint& p) { PopupMenu1->popup(mapToGlobal(p)); });
+
+    siLang_F_Preview = new platform::siLang(this);
+    siLang_F_Preview->setObjectName(QStringLiteral("siLang_F_Preview"));
+    siLang_F_Preview->add(B_Sair, "text", textos_relatorio::Sair());
+    siLang_F_Preview->add(B_Sair, "toolTip", textos_relatorio::DicaSair());
+    siLang_F_Preview->add(B_Imprime, "text", textos_relatorio::Imprime());
+    siLang_F_Preview->add(B_Imprime, "toolTip", textos_relatorio::DicaImprime());
 
     platform::connect(B_Sair, &QToolButton::clicked, this, [this] { B_SairClick(); });
     platform::connect(Sair1, &QAction::triggered, this, [this] { B_SairClick(); });

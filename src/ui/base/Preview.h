@@ -1,6 +1,7 @@
 #pragma once
 // The on-screen report viewer of the library: the page, a tool bar with exit, print, page
 // navigation with a page box and the zoom box, a status line and a context menu.
+#include "platform/i18n/Lang.h"
 #include "platform/report/Viewer.h"
 #include "platform/ui/Form.h"
 
@@ -23,6 +24,7 @@ public:
     QWidget* ToolBar1;
     QToolButton* B_Sair;
     QToolButton* B_Imprime;
+    platform::siLang* siLang_F_Preview;  // the buttons it shares with the report base
     QFrame* ToolButton7;
     QToolButton* SpeedButton3;  // first page
     QToolButton* SpeedButton4;  // previous page

@@ -7,6 +7,7 @@
 #include "ui/base/Preview.h"
 #include "ui/base/RelatorioExportar.h"
 
+#include <QBoxLayout>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -92,14 +93,66 @@ bool ConfirmaSobrescrever(const QString& caminho) {
                                 QMessageBox::Yes | QMessageBox::No) == platform::mrYes;
 }
 
+namespace textos_relatorio {
+QStringList Sair() { return {QStringLiteral("&Sair"), QStringLiteral("&Salir"), QStringLiteral("E&xit")}; }
+QStringList DicaSair()
+{
+    return {QStringLiteral("Fechar a janela"), QStringLiteral("Cierre la ventana"), QStringLiteral("Close the window")};
+}
+QStringList Imprime() { return {QStringLiteral("&Imprime"), QStringLiteral("&Imprime"), QStringLiteral("&Print")}; }
+QStringList DicaImprime()
+{
+    return {QStringLiteral("Imprimir o relatório"), QStringLiteral("Imprimir el informe"), QStringLiteral("Print the report")};
+}
+}  // namespace textos_relatorio
+
 TF_Print_Form5::TF_Print_Form5(QWidget* owner) : TF_Single_Form5(owner) {
     setObjectName(QStringLiteral("F_Print_Form5"));
-    setWindowTitle(QStringLiteral("Impressão"));
+    setWindowTitle(QStringLiteral("Relatorio"));
     ToolButton6 = addToolDivider(QStringLiteral("ToolButton6"));
     B_Visualiza = addToolButton(QStringLiteral("B_Visualiza"), QStringLiteral("&Visualiza"),
-                                QStringLiteral("Visualizar o relatório"), QStyle::SP_FileDialogContentsView);
+                                QStringLiteral("Exibir o relatório em vídeo"), QStyle::SP_FileDialogContentsView);
     B_Imprime = addToolButton(QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
                               QStringLiteral("Imprimir o relatório"), QStyle::SP_DialogSaveButton);
+    B_Exportar = addToolButton(QStringLiteral("B_Exportar"), QStringLiteral("E&xportar"), QStringLiteral("Exportar"),
+                               QStyle::SP_DriveFDIcon);
+    B_Envia = addToolButton(QStringLiteral("B_Envia"), QStringLiteral("&Envia"), QStringLiteral("Enviar E-mail"),
+                            QStyle::SP_ArrowForward);
+    B_Exportar->hide();
+    B_Envia->hide();
+    // "&Sair" closes the row of buttons, followed by a divider.
+    if (auto* linha = qobject_cast<QBoxLayout*>(B_Sair->parentWidget()->layout())) {
+        linha->removeWidget(B_Sair);
+        linha->insertWidget(linha->indexOf(B_Envia) + 1, B_Sair);
+    }
+    B_Sair->setToolTip(QStringLiteral("Fechar a janela"));
+    ToolButton1 = addToolDivider(QStringLiteral("ToolButton1"));
+
+    siLang_F_Print_Form5 = new platform::siLang(this);
+    siLang_F_Print_Form5->setObjectName(QStringLiteral("siLang_F_Print_Form5"));
+    // The base's caption only: a report screen's own caption stays.
+    const QStringList titulo = {QStringLiteral("Relatorio"), QStringLiteral("Reporte"), QStringLiteral("Report")};
+    siLang_F_Print_Form5->add([this, titulo](int idioma) {
+        if (titulo.contains(windowTitle())) setWindowTitle(platform::siLang::pick(titulo, idioma));
+    });
+    const struct {
+        QObject* alvo;
+        const char* propriedade;
+        QStringList textos;
+    } textos[] = {
+        {B_Visualiza, "text", {QStringLiteral("&Visualiza"), QStringLiteral("&Ver"), QStringLiteral("&View")}},
+        {B_Imprime, "text", textos_relatorio::Imprime()},
+        {B_Envia, "text", {QStringLiteral("&Envia"), QStringLiteral("&Envia"), QStringLiteral("&Send")}},
+        {B_Sair, "text", textos_relatorio::Sair()},
+        {B_Visualiza, "toolTip",
+         {QStringLiteral("Exibir o relatório em vídeo"), QStringLiteral("Vea el informe en video"),
+          QStringLiteral("View the report on video")}},
+        {B_Imprime, "toolTip", textos_relatorio::DicaImprime()},
+        {B_Envia, "toolTip", {QStringLiteral("Enviar E-mail"), QStringLiteral("Enviar correo"), QStringLiteral("Send E-mail")}},
+        {B_Sair, "toolTip", textos_relatorio::DicaSair()},
+    };
+    for (const auto& t : textos)
+        siLang_F_Print_Form5->add(t.alvo, t.propriedade, t.textos);
     // FormCreate: pending messages first, then the click guard over the descendant's handlers.
     FormCreate();
     EventoVisualizaFilho = [this](QObject* s) { B_VisualizaClick(s); };

@@ -4,6 +4,7 @@
 // (spreadsheet files and PDF) with the export dialog.
 #include "oradb/query.h"
 #include "platform/report/Report.h"
+#include "platform/i18n/Lang.h"
 #include "ui/base/BaseForms.h"
 
 #include <QToolButton>
@@ -18,7 +19,12 @@ public:
 
     QToolButton* B_Visualiza;
     QToolButton* B_Imprime;
+    QToolButton* B_Exportar;  // hidden, no action in the base
+    QToolButton* B_Envia;     // hidden, no action in the base
+    QFrame* ToolButton1;
     QFrame* ToolButton6;
+    // Texts in the three languages, switched by the language dispatcher.
+    platform::siLang* siLang_F_Print_Form5;
     QPrintDialog* PrintDialog1();
 
     // Whether a guarded report action is running.
@@ -61,6 +67,15 @@ private:
     void Protegido(QObject* sender, const std::function<void(QObject*)>& handler);
     QPrintDialog* printDialog_ = nullptr;
 };
+
+// Texts of the report base's translation table (Portuguese, Spanish, English) that the preview
+// and the export dialog show on their buttons too.
+namespace textos_relatorio {
+QStringList Sair();
+QStringList DicaSair();
+QStringList Imprime();
+QStringList DicaImprime();
+}  // namespace textos_relatorio
 
 // Asks the overwrite question for an existing file; true = go on writing.
 bool ConfirmaSobrescrever(const QString& caminho);

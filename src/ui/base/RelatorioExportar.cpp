@@ -16,6 +16,9 @@ TF_RelatorioExportar::TF_RelatorioExportar(QWidget* owner) : TF_Consult_Form5(ow
     B_Localiza->setToolTip(QStringLiteral("Salvar"));
     b_detalhe->setVisible(false);
     b_imprime->setVisible(false);
+    siLang_F_RelatorioExportar = new platform::siLang(this);
+    siLang_F_RelatorioExportar->setObjectName(QStringLiteral("siLang_F_RelatorioExportar"));
+    siLang_F_RelatorioExportar->add(B_Sair, "text", textos_relatorio::Sair());
 
     cxComboFormaExportar = new QComboBox(ClientArea);
     cxComboFormaExportar->setObjectName(QStringLiteral("cxComboFormaExportar"));

@@ -2,6 +2,7 @@
 // Export dialog: the format ("Excel" or "PDF") and the target file of a query and its report;
 // a hidden report form performs the export.
 #include "oradb/query.h"
+#include "platform/i18n/Lang.h"
 #include "platform/report/Report.h"
 #include "ui/base/BaseForms.h"
 
@@ -22,6 +23,7 @@ public:
     QLineEdit* caminho;
     QToolButton* b_arquivo;
     QFileDialog* SaveDialog1;
+    platform::siLang* siLang_F_RelatorioExportar;  // "&Sair" as the report base translates it
 
     oradb::Query* Q_Registro = nullptr;
     report::Report* ppRelatorio = nullptr;
