@@ -121,6 +121,23 @@ TEST_F(EtiquetaThread, BoxNumbersFollowTheCompanyPicture)
         EXPECT_QEQ(FormataNumeroCaixa(p.n, p.mascara), p.texto) << p.mascara;
 }
 
+TEST_F(EtiquetaThread, ABoxNumberThatCannotBeMadeStopsItsLabel)
+{
+    db.insert("VORKA_PCP.LINHA_PRODUCAO", {{"ID_LINHA_PRODUCAO", 5}, {"CODIGO_EMPRESA", 1}, {"DESCRICAO", "Desossa"},
+                                           {"CODIGO_FABRICA", "F7"}});
+    db.insert("VORKA_PCP.PARAMETRO_NUMERO_ETIQUETA", {{"CODIGO_EMPRESA", 1}, {"IMPRIME_EMPRESA", 1}});
+    templateLayout(30, "SELECT :NUMERO_CAIXA NUMERO FROM DUAL", "<<NUMERO>>");
+    TEtiqueta e = etiqueta(30, "C1");
+    e.qtdEtiquetas = 2;
+    e.idLinhaProducao = 5;
+    TGeraEtiquetaTesteira::CriarEtq(e, false);
+    ASSERT_TRUE(terminou());
+    // the first label keeps its number; the second one has none and is not printed
+    ASSERT_TRUE(printer.printer()->waitForJobs(1, 3000));
+    EXPECT_EQ(printer.printer()->jobs(), QList<QByteArray>{"C1\r\n"});
+    EXPECT_EQ(mensagens(), QStringList{"20|Não foi possível gerar o número da caixa! Etiqueta não impressa."});
+}
+
 TEST_F(EtiquetaThread, TwoThreadsLabelsAreNeverInterleaved)
 {
     templateLayout(31, "SELECT :NUMERO_CAIXA N FROM DUAL", "A<<N>>");
