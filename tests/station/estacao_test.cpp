@@ -2,6 +2,7 @@
 // enabling, totals, tares, product / lot / species refusals and the weighing warning.
 #include "fixture.h"
 
+#include "labels/QuarteioImpressora.h"
 #include "production/station/MensagensPesagemDesossa.h"
 
 #include <QTest>
@@ -65,6 +66,20 @@ TEST_F(Estacao, HabilitacaoPorModo) {
         EXPECT_EQ(f->SpeedButton10->text(), QLatin1String(c.forma) == QLatin1String("A") ? "F1-E&ncerrar" : "F1-&Abrir");
         EXPECT_EQ(f->verifica_forma_entrada, QLatin1String(c.forma) != QLatin1String("M"));
     }
+}
+
+// "&Impressora" shows the quartering printer's port choice.
+TEST_F(Estacao, ImpressoraDoQuarteio) {
+    balancaSemRede();
+    auto f = abre();
+    QString aberta;
+    answerNext([&](QWidget* w) {
+        aberta = w->objectName();
+        static_cast<QDialog*>(w)->done(platform::mrOk);
+    });
+    f->b_Impressora->click();
+    EXPECT_EQ(aberta, f->F_PesagemQuarteioImpressora->objectName());
+    EXPECT_FALSE(aberta.isEmpty());
 }
 
 // Switching from a scale mode to Manual closes the weighing and opens the weight for typing.

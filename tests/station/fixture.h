@@ -6,10 +6,12 @@
 #include "platform/app/Application.h"
 #include "platform/app/Clock.h"
 #include "platform/app/Timer.h"
+#include "platform/files/Paths.h"
 #include "production/station/PesagemDesossaDetalhe.h"
 #include "support/Support.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
@@ -27,10 +29,12 @@ protected:
     QStringList erros;
     QString usuario;
     ContextoPesagem contexto;
+    QTemporaryDir trabalho;  // the work folder (PORT.INI, sounds, captures)
 
     void SetUp() override {
         testsupport::resetSeams();
         platform::timers::setManual(true);
+        platform::files::setWorkFolder(trabalho.path());
         qputenv("ClientName", "TERM01");
         db.owner().freezeClock(hoje + 0.5);
         platform::clock::freeze(hoje + 0.5);
@@ -83,6 +87,7 @@ protected:
     void TearDown() override {
         platform::Application::instance().setOnException(nullptr);
         platform::timers::setManual(false);
+        platform::files::setWorkFolder(QString());
         platform::clock::reset();
         EXPECT_TRUE(erros.isEmpty()) << erros.join(" | ").toStdString();
     }

@@ -212,8 +212,6 @@ TEST_F(Estacao, BalancaDeRede) {
 #ifdef SCALE_SIM_PATH
 // A weighing captured from the scale and played back by the simulator shows the same weights.
 TEST_F(PesagemSerial, CapturaEReproducao) {
-    QTemporaryDir trabalho;
-    platform::files::setWorkFolder(trabalho.path());
     qputenv("CAPTURA_DISPOSITIVOS", "1");
     platform::captura::recarrega();
     balanca(1, "S", QStringLiteral("COM7"));
@@ -254,7 +252,6 @@ TEST_F(PesagemSerial, CapturaEReproducao) {
     EXPECT_EQ(f->confirmacoes, 2);
     sim.write("quit\n");
     sim.waitForFinished(3000);
-    platform::files::setWorkFolder(QString());
 }
 #endif
 

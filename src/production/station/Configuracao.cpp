@@ -1,5 +1,6 @@
 // Set-up and modes: creation, showing, the entry modes, keys, totals and sounds.
 #include "db/Rotinas.h"
+#include "labels/QuarteioImpressora.h"
 #include "platform/app/Application.h"
 #include "platform/files/Paths.h"
 #include "platform/media/Sound.h"
@@ -52,6 +53,7 @@ TF_PesagemDesossaDetalhe::TF_PesagemDesossaDetalhe(QWidget* owner) : TCF_Pesagem
     // FormCreate
     vUltimoCodigoBarraConfirmado.clear();
     PastaTemp = platform::files::tempFolder();
+    F_PesagemQuarteioImpressora = new TF_PesagemQuarteioImpressora(this);
     ComDataPacketBalanca = new platform::TComDataPacket(this);
     ComDataPacketBalanca->setObjectName(QStringLiteral("ComDataPacketBalanca"));
     ComDataPacketBalanca->setIncludeStrings(true);
@@ -256,6 +258,7 @@ void TF_PesagemDesossaDetalhe::FormShow() {
     indexFormaEntradaAntigo = -1;
     const bool permiteManual = permissao("PERMITE_PESAGEM_DESOSSA_MANUAL") && permissao("PESAGEM_DESOSSA_MANUAL");
     cxRadioGroup1->setItemIndex(ModoInicial(c.FORMA_ENTRADA_PADRAO, !o.DATA_ABATE.isNull(), permiteManual));
+    F_PesagemQuarteioImpressora->ComboBox1->setCurrentIndex(0);
     cxRadioGroup1->Item(mManual)->setEnabled(permiteManual);
     // 12
     const bool automatica = permissao("PERMITIR_PESAGEM_DESOSSA_AUT") && !requisicao();
@@ -697,7 +700,8 @@ void TF_PesagemDesossaDetalhe::b_pararClick() {
 }
 
 void TF_PesagemDesossaDetalhe::b_ImpressoraClick() {
-    // The quartering printer's choice lives in its own dialog; until it exists nothing opens.
+    Ocupado ocupado(*this);
+    F_PesagemQuarteioImpressora->ShowModal();
 }
 
 void TF_PesagemDesossaDetalhe::B_SairClick() { Close(); }

@@ -32,6 +32,7 @@ class TComDataPacket;
 class TClientSocket;
 }  // namespace platform
 class TF_MensagensPesagemDesossa;
+class TF_PesagemQuarteioImpressora;
 
 // Radio group with an item index and items that can be disabled one by one.
 class TRadioGroup : public QGroupBox {
@@ -249,6 +250,8 @@ public:
     bool utiliza_rfid = false;
     bool AtualizouOrdem = false;
     QString vUltimoCodigoBarraConfirmado;
+    // The quartering printer's port choice (created with the screen).
+    TF_PesagemQuarteioImpressora* F_PesagemQuarteioImpressora = nullptr;
     // Release warning.
     bool Cancelou = false;
     QString Mensagem;
