@@ -5,6 +5,9 @@
 #include "labels/QuarteioImpressora.h"
 #include "production/station/MensagensPesagemDesossa.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 using namespace stationtest;
@@ -80,6 +83,37 @@ TEST_F(Estacao, ImpressoraDoQuarteio) {
     f->b_Impressora->click();
     EXPECT_EQ(aberta, f->F_PesagemQuarteioImpressora->objectName());
     EXPECT_FALSE(aberta.isEmpty());
+}
+
+// Switching the reading on removes the scale file only when it is a regular file of the work folder.
+TEST_F(Estacao, ArquivoDaBalancaSoDentroDaPastaDeTrabalho) {
+    balancaSemRede();
+    QTemporaryDir fora;
+    const QString externo = fora.filePath(QStringLiteral("balanca.txt"));
+    struct Caso {
+        QString configurado;
+        QString arquivo;
+        bool apagado;
+    } casos[] = {
+        {QStringLiteral("balanca.txt"), trabalho.filePath(QStringLiteral("balanca.txt")), true},
+        {QStringLiteral("C:\\Work\\peso.txt"), trabalho.filePath(QStringLiteral("peso.txt")), true},
+        {externo, externo, false},
+        {QStringLiteral("../") + QFileInfo(fora.path()).fileName() + QStringLiteral("/balanca.txt"), externo, false},
+    };
+    for (const Caso& c : casos) {
+        QFile arquivo(c.arquivo);
+        ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
+        arquivo.close();
+        db.exec(QStringLiteral("UPDATE VORKA.CONFIG_VORKA SET ARQUIVO_BALANCA_DESOSSA = :A"), {{"A", c.configurado}});
+        auto f = abre();
+        EXPECT_TRUE(f->b_Liga->isVisibleTo(f.get()));
+        f->b_LigaOn();
+        EXPECT_EQ(!QFile::exists(c.arquivo), c.apagado) << c.configurado.toStdString();
+    }
+    QDir(trabalho.path()).mkdir(QStringLiteral("pasta"));
+    db.exec(QStringLiteral("UPDATE VORKA.CONFIG_VORKA SET ARQUIVO_BALANCA_DESOSSA = 'pasta'"));
+    abre()->b_LigaOn();
+    EXPECT_TRUE(QFileInfo(trabalho.filePath(QStringLiteral("pasta"))).isDir());
 }
 
 // Switching from a scale mode to Manual closes the weighing and opens the weight for typing.
