@@ -1,5 +1,6 @@
 // Serial port component, packet splitter and client socket on real pseudo-terminals and
 // loopback sockets.
+#include "platform/app/Timer.h"
 #include "platform/serial/ClientSocket.h"
 #include "platform/serial/ComPort.h"
 #include "pty.h"
@@ -410,6 +411,11 @@ TEST(TClientSocket, FrameSplitOverTwoReadsIsOneFrame)
 
 TEST(TClientSocket, LostConnectionIsReportedOnceAndReconnects)
 {
+    // The waits between attempts are screen timers: the test moves their time by hand.
+    platform::timers::setManual(true);
+    struct Volta {
+        ~Volta() { platform::timers::setManual(false); }
+    } volta;
     BalancaRede b;
     b.socket.Open();
     QTcpSocket* par = b.aceita();
@@ -420,7 +426,9 @@ TEST(TClientSocket, LostConnectionIsReportedOnceAndReconnects)
     par->close();
     ASSERT_TRUE(b.perdas.wait(3000));
     EXPECT_TRUE(b.socket.Lost());
-
+    QSignalSpy nova(&b.servidor, &QTcpServer::newConnection);
+    EXPECT_FALSE(nova.wait(100));  // nothing before the interval
+    platform::timers::advance(30);
     par = b.aceita();  // the socket comes back by itself
     ASSERT_TRUE(par);
     ASSERT_TRUE(b.conexoes.size() == 2 || b.conexoes.wait(3000));
@@ -429,22 +437,27 @@ TEST(TClientSocket, LostConnectionIsReportedOnceAndReconnects)
     // the half frame of the dead connection is not completed by the new one
     EXPECT_EQ(pacotes(b.quadros), QStringList({"\x02" " 0700E\x03"}));
 
-    // the scale switched off: attempts are refused again and again, reported once
+    // the scale switched off: one refused attempt per interval, reported once
     par->close();
     b.servidor.close();
+    ASSERT_TRUE(b.perdas.size() == 2 || b.perdas.wait(3000));
     QSignalSpy erros(&b.socket, &TClientSocket::Error);
-    while (erros.size() < 4 && erros.wait(3000)) {
+    for (int i = 1; i <= 3; ++i) {
+        platform::timers::advance(30);
+        ASSERT_TRUE(erros.size() >= i || erros.wait(3000)) << "attempt " << i;
     }
-    EXPECT_GE(erros.size(), 4);
+    EXPECT_EQ(erros.size(), 3);
     EXPECT_EQ(b.perdas.size(), 2);
     ASSERT_TRUE(b.servidor.listen(QHostAddress::LocalHost, b.porta));
+    platform::timers::advance(30);
     ASSERT_TRUE(b.aceita());
     ASSERT_TRUE(b.conexoes.size() == 3 || b.conexoes.wait(3000));
 
     // closed by the program: no loss, no new attempt
     b.socket.Close();
-    QSignalSpy nova(&b.servidor, &QTcpServer::newConnection);
-    EXPECT_FALSE(nova.wait(200));
+    platform::timers::advance(1000);
+    QSignalSpy outra(&b.servidor, &QTcpServer::newConnection);
+    EXPECT_FALSE(outra.wait(100));
     EXPECT_EQ(b.perdas.size(), 2);
     EXPECT_FALSE(b.socket.Lost());
 }

@@ -1,15 +1,15 @@
 #include "platform/serial/ClientSocket.h"
 
+#include "platform/app/Timer.h"
 #include "platform/serial/Captura.h"
 
 #include <QTcpSocket>
-#include <QTimer>
 #include <stdexcept>
 
 namespace platform {
 
 TClientSocket::TClientSocket(QObject* parent)
-    : QObject(parent), socket_(new QTcpSocket(this)), retry_(new QTimer(this)), connectTimer_(new QTimer(this))
+    : QObject(parent), socket_(new QTcpSocket(this)), retry_(new TTimer(this)), connectTimer_(new TTimer(this))
 {
     retry_->setSingleShot(true);
     connectTimer_->setSingleShot(true);
@@ -22,7 +22,7 @@ TClientSocket::TClientSocket(QObject* parent)
         emit Read(QString::fromLatin1(data));
     });
     connect(socket_, &QTcpSocket::connected, this, [this] {
-        connectTimer_->stop();
+        connectTimer_->setEnabled(false);
         lost_ = false;
         emit Connect();
     });
@@ -38,16 +38,16 @@ TClientSocket::TClientSocket(QObject* parent)
         if (wanted_ && socket_->state() != QAbstractSocket::ConnectedState)
             failed(message);
     });
-    connect(connectTimer_, &QTimer::timeout, this, [this] {
+    connectTimer_->OnTimer = [this] {
         if (socket_->state() == QAbstractSocket::ConnectedState)
             return;
         socket_->abort();
         failed(QStringLiteral("Connection timed out"));
-    });
-    connect(retry_, &QTimer::timeout, this, [this] {
+    };
+    retry_->OnTimer = [this] {
         if (wanted_ && socket_->state() != QAbstractSocket::ConnectedState)
             connectNow();
-    });
+    };
 }
 
 TClientSocket::~TClientSocket()
@@ -64,7 +64,7 @@ void TClientSocket::Open()
     if (port_ <= 0 || port_ > 65535)
         throw std::runtime_error("Invalid port " + std::to_string(port_));
     wanted_ = true;
-    retry_->stop();
+    retry_->setEnabled(false);
     connectNow();
 }
 
@@ -78,34 +78,38 @@ void TClientSocket::connectNow()
         wanted_ = wanted;
     }
     socket_->connectToHost(host_.trimmed(), quint16(port_));
-    if (connectTimeout_ > 0 && socket_->state() != QAbstractSocket::ConnectedState)
-        connectTimer_->start(connectTimeout_);
+    if (connectTimeout_ > 0 && socket_->state() != QAbstractSocket::ConnectedState) {
+        connectTimer_->setInterval(connectTimeout_);
+        connectTimer_->setEnabled(true);
+    }
 }
 
 void TClientSocket::failed(const QString& reason)
 {
-    connectTimer_->stop();
+    connectTimer_->setEnabled(false);
     if (!lost_) {
         lost_ = true;
         emit ConnectionLost(reason);
     }
-    if (wanted_ && reconnectInterval_ > 0 && !retry_->isActive())
-        retry_->start(reconnectInterval_);
+    if (wanted_ && reconnectInterval_ > 0 && !retry_->Enabled()) {
+        retry_->setInterval(reconnectInterval_);
+        retry_->setEnabled(true);
+    }
 }
 
 void TClientSocket::setReconnectInterval(int ms)
 {
     reconnectInterval_ = ms < 0 ? 0 : ms;
     if (reconnectInterval_ == 0)
-        retry_->stop();
+        retry_->setEnabled(false);
 }
 
 void TClientSocket::Close()
 {
     wanted_ = false;
     lost_ = false;
-    retry_->stop();
-    connectTimer_->stop();
+    retry_->setEnabled(false);
+    connectTimer_->setEnabled(false);
     if (socket_->state() == QAbstractSocket::UnconnectedState)
         return;
     if (socket_->state() == QAbstractSocket::ConnectedState)

@@ -13,6 +13,7 @@
 // shows its "disconnected" state between the two, without a modal box.
 //
 //   ssClientBalanca->setReconnectInterval(2000);
+//   ssClientBalanca->setConnectTimeout(3000);
 //   ComDataPacketBalanca->setClientSocket(ssClientBalanca);   // start/stop from the parameters
 //   connect(ComDataPacketBalanca, &TComDataPacket::Packet, station, &ssClientBalancaRead);
 //   connect(ssClientBalanca, &TClientSocket::ConnectionLost, station, <show disconnected>);
@@ -21,9 +22,10 @@
 #include <QString>
 
 class QTcpSocket;
-class QTimer;
 
 namespace platform {
+
+class TTimer;
 
 class TClientSocket : public QObject {
     Q_OBJECT
@@ -49,7 +51,7 @@ public:
     // Milliseconds between reconnection attempts; 0 (the default) = never reconnect.
     int ReconnectInterval() const { return reconnectInterval_; }
     void setReconnectInterval(int ms);
-    // Milliseconds an attempt may take to connect (0 = the system's own time-out). Default 3000.
+    // Milliseconds an attempt may take to connect; 0 (the default) = the system's own time-out.
     int ConnectTimeout() const { return connectTimeout_; }
     void setConnectTimeout(int ms) { connectTimeout_ = ms; }
     // True from ConnectionLost until the connection stands again (or Close).
@@ -70,10 +72,10 @@ private:
     QString host_;
     int port_ = 0;
     QTcpSocket* socket_;
-    QTimer* retry_;
-    QTimer* connectTimer_;
+    TTimer* retry_;         // waits go through the screens' timers (tests fast-forward them)
+    TTimer* connectTimer_;
     int reconnectInterval_ = 0;
-    int connectTimeout_ = 3000;
+    int connectTimeout_ = 0;
     bool wanted_ = false;
     bool lost_ = false;
 };
