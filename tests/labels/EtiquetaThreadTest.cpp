@@ -158,7 +158,7 @@ TEST_F(EtiquetaThread, TwoThreadsLabelsAreNeverInterleaved)
 
 TEST_F(EtiquetaThread, FieldListLayoutPrintsFixedWidthDecimalCommaAndJoinsRecords)
 {
-    if (db.scalar("SELECT TO_CHAR(1.5, '0D0', 'NLS_NUMERIC_CHARACTERS='',.''') FROM DUAL").toString() != "1,5")
+    if (db.scalar("SELECT TO_CHAR(1.5, '0D0', 'NLS_NUMERIC_CHARACTERS='',.''') FROM DUAL").toString().trimmed() != "1,5")
         GTEST_SKIP() << "the data layer does not take TO_CHAR's NLS argument yet";
     db.insert("VORKA_VEN.LAYOUT_EXP", {{"ID_LAYOUT_EXP", 40}, {"DESCRICAO", "Caixa texto"}, {"ATIVO", 1}, {"NOVO_LAYOUT", 0},
                                        {"SQL", "SELECT L.PESO, L.NUMERO_CAIXA, L.DATA_PRODUCAO FROM VORKA_PCP.LOTE_ENTRADA L "
