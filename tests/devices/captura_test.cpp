@@ -3,6 +3,7 @@
 #include "platform/files/Paths.h"
 #include "platform/serial/Captura.h"
 #include "platform/serial/ComPort.h"
+#include "simulador.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -85,39 +86,6 @@ TEST(Captura, EveryByteSurvivesTheLineFormat)
     EXPECT_EQ(regs[1].direcao, captura::Direcao::Enviado);
     EXPECT_EQ(regs[1].dispositivo, "ComPortBalanca(COM1)");
 }
-
-class Simulador {
-public:
-    explicit Simulador(const QStringList& args)
-    {
-        processo.setProgram(QStringLiteral(SCALE_SIM_PATH));
-        processo.setArguments(args);
-        processo.start();
-        if (processo.waitForStarted(5000))
-            endereco = linha();
-    }
-    ~Simulador()
-    {
-        processo.write("quit\n");
-        if (!processo.waitForFinished(3000))
-            processo.kill();
-        processo.waitForFinished(3000);
-    }
-    QString linha(int timeoutMs = 5000)
-    {
-        while (!processo.canReadLine() && processo.waitForReadyRead(timeoutMs)) {
-        }
-        return QString::fromLocal8Bit(processo.readLine()).trimmed();
-    }
-    void comando(const char* texto)
-    {
-        processo.write(texto);
-        processo.write("\n");
-        processo.waitForBytesWritten(1000);
-    }
-    QProcess processo;
-    QString endereco;
-};
 
 // A generic-format scale port as the station opens it, collecting whole frames.
 struct PortaBalanca {

@@ -3,6 +3,7 @@
 #include "devices/U_RotinaBalanca.h"
 #include "platform/serial/ClientSocket.h"
 #include "platform/serial/ComPort.h"
+#include "simulador.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -18,36 +19,6 @@ using platform::TComDataPacket;
 using platform::TComPort;
 
 namespace {
-
-class Simulador {
-public:
-    explicit Simulador(const QStringList& args)
-    {
-        processo.setProgram(QStringLiteral(SCALE_SIM_PATH));
-        processo.setArguments(args);
-        processo.start();
-        if (!processo.waitForStarted(5000))
-            return;
-        while (!processo.canReadLine() && processo.waitForReadyRead(5000)) {
-        }
-        endereco = QString::fromLocal8Bit(processo.readLine()).trimmed();
-    }
-    ~Simulador()
-    {
-        processo.write("quit\n");
-        if (!processo.waitForFinished(3000))
-            processo.kill();
-        processo.waitForFinished(3000);
-    }
-    void comando(const char* linha)
-    {
-        processo.write(linha);
-        processo.write("\n");
-        processo.waitForBytesWritten(1000);
-    }
-    QProcess processo;
-    QString endereco;
-};
 
 // Collects the decoder's readings of the packets until one matches.
 bool esperaLeitura(QSignalSpy& spy, const std::function<bool(const QString&)>& aceita, int timeoutMs = 5000)

@@ -346,9 +346,14 @@ TEST(TClientSocket, PortaRecusadaDaErro)
     s.setHost("127.0.0.1");
     s.setPort(livre);
     QSignalSpy erro(&s, &TClientSocket::Error);
+    QSignalSpy perdas(&s, &TClientSocket::ConnectionLost);
     s.Open();
     ASSERT_TRUE(erro.wait(2000));
     EXPECT_FALSE(s.Active());
+    // a refused opening is a loss; without a reconnection interval nothing is tried again
+    EXPECT_EQ(perdas.size(), 1);
+    EXPECT_FALSE(erro.wait(200));
+    EXPECT_EQ(erro.size(), 1);
     TClientSocket semHost;
     EXPECT_THROW(semHost.Open(), std::runtime_error);
 }
@@ -460,23 +465,6 @@ TEST(TClientSocket, LostConnectionIsReportedOnceAndReconnects)
     EXPECT_FALSE(outra.wait(100));
     EXPECT_EQ(b.perdas.size(), 2);
     EXPECT_FALSE(b.socket.Lost());
-}
-
-TEST(TClientSocket, RefusedOpenIsALossWithoutReconnectionByDefault)
-{
-    QTcpServer server;
-    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-    const quint16 livre = server.serverPort();
-    server.close();
-    TClientSocket s;
-    s.setHost("127.0.0.1");
-    s.setPort(livre);
-    QSignalSpy perdas(&s, &TClientSocket::ConnectionLost);
-    QSignalSpy erros(&s, &TClientSocket::Error);
-    s.Open();
-    ASSERT_TRUE(perdas.size() || perdas.wait(2000));
-    EXPECT_FALSE(erros.wait(200));  // no second attempt
-    EXPECT_EQ(erros.size(), 1);
 }
 
 }  // namespace
