@@ -125,6 +125,14 @@ protected:
         }
         db.insert("VORKA_PCP.PARAMETRO_BALANCA_ITEM", r);
     }
+    // Products the order's family accepts, with a gross weight whose limits let any weight
+    // of these tests be booked.
+    void produtosPesaveis() {
+        db.exec(QStringLiteral("UPDATE VORKA_VEN.PRODUTO SET PESO_BRUTO = 10"));
+        db.exec(QStringLiteral("UPDATE VORKA_PCP.PARAMETROS SET LIMITE_PESO_MINIMO = 0, LIMITE_PESO_MAXIMO = 1000"));
+        db.exec(QStringLiteral("INSERT INTO VORKA_PCP.FAMILIA_MATERIA_PRIMA (ID_FAMILIA, CODIGO_MATERIAL) "
+                               "SELECT 7, CODIGO_MATERIAL FROM VORKA_VEN.PRODUTO"));
+    }
     // A network scale nobody answers: the station works without weights.
     void balancaSemRede() { balanca(1, "I", QStringLiteral("127.0.0.1"), 1); }
     void permissoes(int manual, int automatica, int pesagemManual, int leitor) {

@@ -41,6 +41,7 @@ protected:
     std::unique_ptr<Pty> pty;
     void SetUp() override {
         Estacao::SetUp();
+        produtosPesaveis();
         pty = std::make_unique<Pty>();
         platform::TComPort::setPortAlias(QStringLiteral("COM7"), pty->path);
     }
@@ -48,10 +49,13 @@ protected:
         platform::TComPort::clearPortAliases();
         Estacao::TearDown();
     }
-    // Writes a frame and waits until the station has taken it.
+    // Writes a frame and waits until the station has taken it: shown, or booked (a booking
+    // clears the display).
     void envia(TF_PesagemDesossaDetalhe& f, const QByteArray& frame, const QString& bruto) {
+        const int antes = f.confirmacoes;
         pty->write(frame);
-        EXPECT_TRUE(waitFor([&] { return f.Label8->text() == bruto; })) << frame.toStdString() << " → " << f.Label8->text().toStdString();
+        EXPECT_TRUE(waitFor([&] { return f.Label8->text() == bruto || f.confirmacoes > antes; }))
+            << frame.toStdString() << " → " << f.Label8->text().toStdString();
     }
     // Several frames, then one marker frame whose display proves the earlier ones were handled.
     std::unique_ptr<TF_PesagemDesossaDetalhe> abreComProduto() {
@@ -170,6 +174,7 @@ TEST_F(PesagemSerial, RequisicaoSoConfirmaPesoDecodificado) {
 // A network scale: a frame split over two reads is decoded once; a lost connection shows the
 // disconnected state and comes back by itself.
 TEST_F(Estacao, BalancaDeRede) {
+    produtosPesaveis();
     QTcpServer servidor;
     ASSERT_TRUE(servidor.listen(QHostAddress::LocalHost));
     balanca(1, "I", QStringLiteral("127.0.0.1"), servidor.serverPort());
@@ -190,7 +195,7 @@ TEST_F(Estacao, BalancaDeRede) {
     EXPECT_EQ(f->Label8->text(), "0.000");
     balanca->write(quadro.mid(4));
     balanca->flush();
-    EXPECT_TRUE(waitFor([&] { return f->Label8->text() == "12.500"; }));
+    EXPECT_TRUE(waitFor([&] { return f->confirmacoes == 1; }));  // shown, booked, display cleared
     EXPECT_EQ(f->confirmacoes, 1);
     // two frames in one read are two readings
     balanca->write(generico(0, true) + generico(6, true));

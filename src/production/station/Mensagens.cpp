@@ -99,7 +99,7 @@ void TF_PesagemDesossaDetalhe::GravaLog() {
     if (Q_Principal.Active() && !Q_Principal.IsEmpty())
         q.ParamByName(QStringLiteral("ID_PESAGEM_DESOSSA")).setAsFloat(Q_Principal.FieldByName(QStringLiteral("ID_PESAGEM_DESOSSA")).AsFloat());
     else
-        q.ParamByName(QStringLiteral("ID_PESAGEM_DESOSSA")).Clear();
+        q.ParamByName(QStringLiteral("ID_PESAGEM_DESOSSA")).setValue(oradb::Variant());  // null, typed
     q.ParamByName(QStringLiteral("DATA")).setAsDateTime(platform::clock::Date());
     q.ParamByName(QStringLiteral("USERNAME")).setAsString(Usuario_conectado);
     q.ParamByName(QStringLiteral("DESCRICAO")).setAsString(Mensagem.left(250));

@@ -442,15 +442,3 @@ void TF_PesagemDesossaDetalhe::Timer1Timer() {
     Label28->hide();
     Timer1->setEnabled(false);
 }
-
-void TF_PesagemDesossaDetalhe::B_ConfirmaClick(QObject* sender) {
-    Q_UNUSED(sender);
-    if (ocupado()) return;
-    Ocupado ocupado(*this);
-    // Box confirmation proper books the weight; here the call and the weight are recorded and
-    // the weighing waits for the load to leave the scale.
-    ++confirmacoes;
-    pesosConfirmados.push_back(Peso_Gravar);
-    Nova_Pesagem = false;
-    PermiteGravar = true;
-}

@@ -257,7 +257,7 @@ public:
     QString Mensagem;
     // Set while the traceability labels are being read (the reading summary is open).
     bool leituraRastreabilidadeAberta = false;
-    // Confirmations asked so far and the weights offered (box confirmation records them).
+    // Confirmations asked so far and the weights offered.
     int confirmacoes = 0;
     std::vector<double> pesosConfirmados;
 
@@ -330,7 +330,7 @@ public:
     void AjustaSeletorBalanca();
     void AjustaSeparadores() {}  // numbers are formatted without the host's locale
 
-    // confirmation (booked by the box confirmation; here it records the call)
+    // box confirmation
     void B_ConfirmaClick(QObject* sender = nullptr);
 
     // messages
@@ -358,6 +358,40 @@ public:
     platform::TTimer* TimerLeitura;
     // Reconnection of a lost network scale.
     platform::TTimer* TimerReconexao;
+
+    // ---- box confirmation, recording statement, destination checks
+    double id_lote_entrada = 0;
+    double id_registro_abate = 0;
+    double id_carcaca_pesagem = 0;
+    double banda = 0;
+    int tipo_peca = 0;
+    double id_endereco_almoxarifado = 0;
+    double id_tabela_pcp_tendal = 0;
+    bool erroEtqGancheira = false;
+    bool lendo_gancheira = false;
+    bool lendo_pallet = false;
+    bool LeuEtiquetaRastreabilidade = false;
+    bool LeuProdutoCompostoBalanca = false;
+    bool vLendoPalletTendal = false;
+    bool vLendoPalletAgrupadoPorLote = false;
+    double minimoMesesCronologia = 0;
+    double maximoMesesCronologia = 0;
+    QString v_mensagens_motivos;
+    oradb::Query Q_PrincipalGrava;
+    oradb::Query Q_PesagemCapote;
+    oradb::Query Q_TabelaPcp;
+    oradb::Query Q_AtualizaOrdemProducao;
+    oradb::Query Q_VerificaQuarteioAutomatico;
+    oradb::Query Q_RegistroQuarteio;
+    oradb::Query Q_ParametroNumeroEtiqueta;
+    oradb::Query Q_Tara;
+    bool VerificaProdutoRecepcao(const QString& codigo_produto, double id_ordem_producao, double id_tabela_pcp);
+    bool VerificaFamiliaProduto(const QString& codigo_produto);
+    bool EtiquetaSemQuarteio(const QString& numero_caixa);
+    bool ProdutoSobra();
+    void TestaNumeracaoPecas();
+    // Message panel with only its OK button.
+    void MostraPainel(const QString& texto, int tamanho);
 
 protected:
     void done(int r) override;
