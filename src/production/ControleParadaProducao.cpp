@@ -3,6 +3,7 @@
 #include "db/Rotinas.h"
 #include "platform/app/Application.h"
 #include "platform/app/Processes.h"
+#include "platform/format/Format.h"
 #include "platform/ui/Modal.h"
 
 #include <QCoreApplication>
@@ -439,8 +440,8 @@ void TF_ControleParadaProducao::MostraDados() {
     DBTextOperador->setText(q.FieldByName(QStringLiteral("OPERADOR")).AsString());
     DBTextEstacao->setText(q.FieldByName(QStringLiteral("DESCRICAO_ESTACAO_TRABALHO")).AsString());
     DBTextLinha->setText(q.FieldByName(QStringLiteral("DESCRICAO_LINHA_PRODUCAO")).AsString());
-    DBTextInicio->setText(oradb::fromDays(q.FieldByName(QStringLiteral("DATA_HORA_INICIO")).AsDateTime())
-                              .toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+    DBTextInicio->setText(platform::FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"),
+                                                   q.FieldByName(QStringLiteral("DATA_HORA_INICIO")).AsDateTime()));
 }
 
 void TF_ControleParadaProducao::AbreMotivos() {

@@ -154,8 +154,9 @@ TEST_F(Parada, OrdemAtivaDaEstacao) {
         f->ativaParadaProducao();
         EXPECT_EQ(mostrou(TF_ControleParadaProducao::MsgSemOrdemAtiva()), c.tabelaAchada == 0);
         EXPECT_EQ(paradas(), c.tabelaAchada ? 1 : 0);
-        if (c.tabelaAchada)
+        if (c.tabelaAchada) {
             EXPECT_EQ(db.scalar("SELECT ID_TABELA_PCP FROM VORKA_PCP.CONTROLE_PARADA_PRODUCAO").toInt(), c.tabelaAchada);
+        }
     }
 }
 
@@ -287,7 +288,7 @@ TEST_F(Parada, ParadaAbertaReapareceNoInicio) {
     respondeParada([&] {
         EXPECT_EQ(db.scalar("SELECT OPERADOR FROM VORKA_PCP.CONTROLE_PARADA_PRODUCAO").toString(), "VORKA");
         EXPECT_QEQ(f->lblCronometro->text(), "02:05:07");
-        EXPECT_QEQ(f->DBTextInicio->text(), oradb::fromDays(inicio).toString("dd/MM/yyyy HH:mm:ss"));
+        EXPECT_QEQ(f->DBTextInicio->text(), "10/03/2026 09:54:53");
         avanca(1000);
         EXPECT_QEQ(f->lblCronometro->text(), "02:05:08");
     });

@@ -62,6 +62,9 @@ void DBCtrlGrid::build() {
         panel->setObjectName(QStringLiteral("Panel%1").arg(i));
         panel->setFixedSize(panelSize_);
         panel->setFrameShape(QFrame::Box);
+        QSizePolicy keep = panel->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);  // tiles keep their places on a short page
+        panel->setSizePolicy(keep);
         auto* v = new QHBoxLayout(panel);
         v->setContentsMargins(4, 2, 4, 2);
         auto* label = new QLabel(panel);
