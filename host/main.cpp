@@ -2,6 +2,7 @@
 //
 //   desossa-host --db FILE --user NAME [--password-file FILE] [--language N] [--company N]
 //                [--server-name NAME] [--param KEY=VALUE]... [--modeless] [--screenshot PNG]
+//                [--screenshot-window NAME]
 //                [--station-screenshot PNG --station-line ID --station-product CODE]
 //
 // --station-screenshot plays the operator for the demo: it chooses the line in the list, starts
@@ -51,24 +52,31 @@ QString readPassword(const QString& file) {
     return qEnvironmentVariable("DESOSSA_PASSWORD");
 }
 
-// Grabs the plug-in's first visible top-level window into a PNG, then closes it.
-void armScreenshot(const QString& file) {
+// Grabs the plug-in's first visible top-level window into a PNG, then closes it. With a window
+// name, grabs that window once it shows and then ends the host (such a window, the stop screen
+// for one, may refuse to close).
+void armScreenshot(const QString& file, const QString& windowName) {
     auto* timer = new QTimer(qApp);
     timer->setInterval(100);
     auto shownFor = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, file, shownFor] {
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, file, windowName, shownFor] {
         QWidget* target = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && !w->inherits("QMenu")) {
-                target = w;
-                if (w->objectName() == QLatin1String("F_PesagemDesossa")) break;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible() || w->inherits("QMenu")) continue;
+            if (!windowName.isEmpty()) {
+                if (w->objectName() == windowName) target = w;
+                continue;
             }
+            target = w;
+            if (w->objectName() == QLatin1String("F_PesagemDesossa")) break;
+        }
         if (!target) return;
         if (++*shownFor < 5) return;  // let it lay out and paint
         timer->stop();
         if (!target->grab().save(file, "PNG")) std::fprintf(stderr, "desossa-host: cannot write %s\n", qPrintable(file));
-        target->close();
         timer->deleteLater();
+        if (windowName.isEmpty()) target->close();
+        else QCoreApplication::exit(0);
     });
     timer->start();
 }
@@ -157,8 +165,11 @@ int main(int argc, char** argv) {
                                          QStringLiteral("code"));
     QCommandLineOption shotOpt(QStringLiteral("screenshot"), QStringLiteral("Save the plug-in window to a PNG and close it."),
                                QStringLiteral("file"));
-    cli.addOptions({dbOpt, userOpt, pwOpt, langOpt, companyOpt, serverOpt, paramOpt, modelessOpt, shotOpt, stationShotOpt,
-                    stationLineOpt, stationProductOpt});
+    QCommandLineOption shotWindowOpt(QStringLiteral("screenshot-window"),
+                                     QStringLiteral("With --screenshot: the window (object name) to save; the host then ends."),
+                                     QStringLiteral("name"));
+    cli.addOptions({dbOpt, userOpt, pwOpt, langOpt, companyOpt, serverOpt, paramOpt, modelessOpt, shotOpt, shotWindowOpt,
+                    stationShotOpt, stationLineOpt, stationProductOpt});
     cli.process(app);
 
     const QString file = cli.value(dbOpt);
@@ -206,7 +217,7 @@ int main(int argc, char** argv) {
     auto libExit = reinterpret_cast<LibExitFn>(dlsym(lib, "LibExit"));
     if (!dbSync || !exForm || !libExit) return fail(QStringLiteral("libdesossa.so lacks its entry points"));
 
-    if (cli.isSet(shotOpt)) armScreenshot(cli.value(shotOpt));
+    if (cli.isSet(shotOpt)) armScreenshot(cli.value(shotOpt), cli.value(shotWindowOpt));
     if (cli.isSet(stationShotOpt))
         armStation(cli.value(stationShotOpt), cli.value(stationLineOpt).toDouble(), cli.value(stationProductOpt));
     const bool modal = !cli.isSet(modelessOpt);

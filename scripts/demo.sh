@@ -68,3 +68,19 @@ scripts/demo-report.sh "$OUT/plant.db"
 "$BUILD/bin/desossa-etiqueta" --db "$OUT/plant.db" --layout 71 --porta 127.0.0.1:9100 4
 "$BUILD/bin/label-printer" --list --folder "$OUT/etiquetas" > "$OUT/etiquetas.txt"
 echo "labels: $OUT/etiquetas/ ($(tail -1 "$OUT/etiquetas.txt"))"
+# The stop screen: a copy of the plant where the workstation DESOSSA01 left a stop open 17
+# minutes ago, so the screen shows as the list opens. Saved to out/demo/parada-producao.png.
+rm -f "$OUT/parada.db" "$OUT/parada.db-wal" "$OUT/parada.db-shm"
+cp "$OUT/plant.db" "$OUT/parada.db"
+"$BUILD/bin/desossa-sql" --db "$OUT/parada.db" >/dev/null <<'SQL'
+INSERT INTO VORKA_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, ESTACAO, CODIGO_EMPRESA, NOME_ALIAS)
+  VALUES (90, 'DESOSSA01', 1, 'Desossa - Balança 01');
+INSERT INTO VORKA_PCP.CONTROLE_PARADA_PRODUCAO (ID_CONTROLE_PARADA_PRODUCAO, ID_LINHA_PRODUCAO, ESTACAO_TRABALHO,
+  DATA_HORA_INICIO, OPERADOR, ORIGEM_PARADA)
+  VALUES (VORKA_PCP.SQ_CONTROLE_PARADA_PRODUCAO.NEXTVAL, 1, 'DESOSSA01', SYSDATE - 17 / 1440, 'OPERADOR', 0);
+SQL
+ClientName=DESOSSA01 xvfb-run -a -s "-screen 0 1280x800x24" \
+  "$BUILD/bin/desossa-host" --db "$OUT/parada.db" --user OPERADOR --password-file "$OUT/password" \
+  --language 1 --company 1 --screenshot "$OUT/parada-producao.png" --screenshot-window F_ControleParadaProducao
+test -s "$OUT/parada-producao.png"
+echo "screenshot: $OUT/parada-producao.png"

@@ -350,20 +350,39 @@ TEST_F(Planta, FinalizarEntradaDaOP) {
     EXPECT_EQ(db.scalar("SELECT VORKA_PCP.PKG_HISTORICO_HORAS_TABELA_PCP.SITUACAO_HISTORICO(2) FROM DUAL").toString(), "S");
 }
 
-// Stop control calls, "&Imprime" enabled for closed orders only and handing over to the report.
+// Stop control started with the list's line; "&Parar" opens a stop for the current order (none
+// without a weighing of this workstation); "&Imprime" enabled for closed orders only.
 TEST_F(Planta, ParadaEImpressao) {
     db.exec("UPDATE VORKA_PCP.PARAMETROS SET UTILIZA_CONTROLE_PARADAS = 1");
     linha(7, "D");
     tabela(1, 7, "A", "A");
     ordem(1, 1, 1, "P");
     ordem(2, 1, 2, "A");
+    db.insert("VORKA_PCP.CATEGORIA_PARADA", {{"ID_CATEGORIA_PARADA", 1}, {"DESCRICAO", "Mecânica"}});
+    db.insert("VORKA_PCP.CATEGORIA_PARADA_MOTIVO",
+              {{"ID_CATEGORIA_PARADA_MOTIVO", 11}, {"ID_CATEGORIA_PARADA", 1}, {"DESCRICAO", "Quebra da serra"}});
     auto f = abre();
+    auto* parada = f->F_ControleParadaProducao;
     EXPECT_TRUE(f->pnlParar->isVisibleTo(f.get()));
-    EXPECT_EQ(f->F_ControleParadaProducao->chamadas, QStringList{"gerenciarParada(0,7)"});
+    EXPECT_EQ(parada->parent(), f.get());
+    EXPECT_EQ(parada->vIdLinhaProducaoAtiva, 7);
+    EXPECT_EQ(parada->nomeTerminal, "TERM01");
     ASSERT_TRUE(localiza(*f, 1));
     EXPECT_FALSE(f->b_imprime->isEnabled());
     f->btnParar->click();
-    EXPECT_EQ(f->F_ControleParadaProducao->chamadas.mid(1), (QStringList{"setIdTabelaPCP(1)", "ativaParadaProducao"}));
+    EXPECT_EQ(parada->vIdTabelaPCP, 1);
+    EXPECT_TRUE(mostrou("ATENÇÃO! Não existe Ordem de Produção Ativa."));
+
+    db.exec("INSERT INTO VORKA_PEC.PESAGEM_DESOSSA (ID_PESAGEM_DESOSSA, ID_ORDEM_PRODUCAO, PESO, NOME_TERMINAL, "
+            "DATA_MOVIMENTO) VALUES (VORKA_PEC.SQ_PESAGEM_DESOSSA.NEXTVAL, 1, 10, 'TERM01', SYSDATE)");
+    answerNext([&](QWidget* w) {
+        EXPECT_EQ(w, parada);
+        QTest::mouseClick(parada->DBCtrlGrid1->Label(0), Qt::LeftButton);
+        QTest::mouseClick(parada->DBCtrlGrid2->Label(0), Qt::LeftButton);
+        parada->SpeedButton1->click();
+    });
+    f->btnParar->click();
+    EXPECT_EQ(db.count("VORKA_PCP.CONTROLE_PARADA_PRODUCAO", "ID_TABELA_PCP = 1 AND ID_CATEGORIA_PARADA_MOTIVO = 11"), 1);
 
     ASSERT_TRUE(localiza(*f, 2));
     EXPECT_TRUE(f->b_imprime->isEnabled());

@@ -6,6 +6,7 @@
 #include "platform/media/Sound.h"
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
@@ -203,6 +204,10 @@ void resetSeams() {
     platform::modal::clearUnanswered();
     platform::sound::clearHistory();
     platform::clock::reset();
+}
+
+void runIdle() {
+    if (auto* d = QAbstractEventDispatcher::instance()) emit d->aboutToBlock();
 }
 
 }  // namespace testsupport

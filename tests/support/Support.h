@@ -135,4 +135,7 @@ bool waitFor(const std::function<bool()>& cond, int timeoutMs = 5000);
 // Resets the process-wide seams between tests (answers, messages, sound history, clock).
 void resetSeams();
 
+// The event loop has nothing more to do: runs the application's idle hooks as a waiting loop does.
+void runIdle();
+
 }  // namespace testsupport

@@ -93,6 +93,14 @@ void Application::ProcessMessages() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+void Application::Terminate() {
+    if (onTerminate) {
+        onTerminate();
+        return;
+    }
+    QCoreApplication::exit(0);
+}
+
 void Application::onAboutToBlock() {
     if (inIdle_) return;
     inIdle_ = true;

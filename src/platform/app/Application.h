@@ -56,6 +56,11 @@ public:
 
     static void ProcessMessages();
 
+    // Ends the host application: every running event loop returns (modal ones included) and the
+    // host's main loop ends, so the host shuts down in its own order. Tests replace it.
+    void Terminate();
+    std::function<void()> onTerminate;
+
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
