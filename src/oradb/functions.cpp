@@ -183,7 +183,29 @@ FN(fUser) { resultText(c, sess(c)->user); }
 
 FN(fNextval)
 {
-    GUARD { resultNumber(c, double(sess(c)->nextval(text(argv[0])))); });
+    GUARD {
+        SessionPrivate* d = sess(c);
+        const QString seq = text(argv[0]);
+        ExecFrame* f = d->running;
+        if (!f || argc < 2) {
+            resultNumber(c, double(d->nextval(seq)));
+            return;
+        }
+        // the same row of the same statement asks again: same value
+        const sqlite3_int64 key = sqlite3_value_int64(argv[1]);
+        for (ExecFrame::Seq& s : f->seqs) {
+            if (s.name != seq) continue;
+            if (s.key != key) {
+                s.value = d->nextval(seq);
+                s.key = key;
+            }
+            sqlite3_result_int64(c, s.value);
+            return;
+        }
+        const qint64 v = d->nextval(seq);
+        f->seqs.push_back({seq, key, v});
+        sqlite3_result_int64(c, v);
+    });
 }
 FN(fCurrval)
 {
@@ -237,6 +259,18 @@ FN(fCall)
 }
 FN(fPkgVar) { GUARD { resultVariant(c, sess(c)->pkgVar(text(argv[0]))); }); }
 
+// The decimal and group characters of an NLS parameter text ("NLS_NUMERIC_CHARACTERS = ',.'").
+QString numericCharacters(const QString& param)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*NLS_NUMERIC_CHARACTERS\\s*=\\s*'(.)(.)'\\s*$"), QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(param);
+    const QString chars = m.hasMatch() ? m.captured(1) + m.captured(2) : QString();
+    if (chars.size() != 2 || chars[0] == chars[1] || chars[0].isDigit() || chars[1].isDigit() || QStringLiteral("+-<>").contains(chars[0]) ||
+        QStringLiteral("+-<>").contains(chars[1]))
+        throw Error::ora(12702, QStringLiteral("invalid NLS parameter string used in SQL function"), param);
+    return chars;
+}
+
 FN(fToCharDate)
 {
     GUARD {
@@ -253,8 +287,13 @@ FN(fToCharNum)
         if (sqlite3_value_type(argv[0]) == SQLITE_TEXT && argc == 1) { resultText(c, text(argv[0])); return; }
         double d;
         number(c, argv[0], d);
-        if (argc > 1 && !isNull(argv[1])) resultText(c, formatNumber(d, text(argv[1])));
-        else resultText(c, oraNumberText(d));
+        QString nls = sess(c)->nlsNumericCharacters;
+        if (argc > 2) {
+            if (isNull(argv[2])) { sqlite3_result_null(c); return; }
+            nls = numericCharacters(text(argv[2]));
+        }
+        if (argc > 1 && !isNull(argv[1])) resultText(c, formatNumber(d, text(argv[1]), nls));
+        else resultText(c, oraNumberText(d).replace(QLatin1Char('.'), nls[0]));
     });
 }
 FN(fToDate)
@@ -574,7 +613,7 @@ void SessionPrivate::registerFunctions()
         {"ORA_CONCAT", -1, fConcat, true}, {"ORA_DIV", 2, fDiv, true},
         {"ORA_NOT_NULL", 3, fNotNull, true}, {"ORA_CHECK_LEN", 4, fCheckLen, true}, {"ORA_DATE_DIFF", 2, fDateDiff, true},
         {"ORA_SYSDATE", 0, fSysdate, false}, {"ORA_USER", 0, fUser, false},
-        {"ORA_NEXTVAL", 1, fNextval, false}, {"ORA_CURRVAL", 1, fCurrval, false},
+        {"ORA_NEXTVAL", -1, fNextval, false}, {"ORA_CURRVAL", -1, fCurrval, false},
         {"ORA_CALL", -1, fCall, false}, {"ORA_PKGVAR", 1, fPkgVar, false},
         {"ORA_TO_CHAR_DATE", -1, fToCharDate, false}, {"ORA_TO_CHAR_NUM", -1, fToCharNum, true},
         {"ORA_TO_DATE", -1, fToDate, false}, {"ORA_TO_NUMBER", 1, fToNumber, true},
@@ -756,12 +795,14 @@ std::optional<double> parseDate(const QString& textIn, const QString& model)
     return toDays(QDateTime(d, t));
 }
 
-QString formatNumber(double v, const QString& modelIn)
+QString formatNumber(double v, const QString& modelIn, const QString& nls)
 {
     QString model = modelIn.toUpper();
     bool fm = model.startsWith(QLatin1String("FM"));
     if (fm) model = model.mid(2);
-    model.replace(QLatin1Char('D'), QLatin1Char('.')).replace(QLatin1Char('G'), QLatin1Char(','));
+    // '.' and ',' print as written; D and G print the session's (or the call's) characters
+    const QChar decimalChar = model.contains(QLatin1Char('D')) ? nls[0] : QLatin1Char('.');
+    model.replace(QLatin1Char('D'), QLatin1Char('.'));
     int dot = model.indexOf(QLatin1Char('.'));
     QString intPart = dot < 0 ? model : model.left(dot);
     QString fracPart = dot < 0 ? QString() : model.mid(dot + 1);
@@ -787,13 +828,13 @@ QString formatNumber(double v, const QString& modelIn)
             if (k >= 0 && !(k == 0 && intDigits == QLatin1String("0") && slotsFromRight > minDigits && decimals > 0)) outInt.prepend(intDigits[k--]);
             else if (slotsFromRight <= minDigits) outInt.prepend(QLatin1Char('0'));
             else if (!fm) outInt.prepend(QLatin1Char(' '));
-        } else if (m == QLatin1Char(',')) {
-            if (k >= 0) outInt.prepend(QLatin1Char(','));
+        } else if (m == QLatin1Char(',') || m == QLatin1Char('G')) {
+            if (k >= 0) outInt.prepend(m == QLatin1Char('G') ? nls[1] : QLatin1Char(','));
             else if (!fm) outInt.prepend(QLatin1Char(' '));
         }
     }
     QString out = outInt;
-    if (decimals > 0) out += QLatin1Char('.') + fracDigits;
+    if (decimals > 0) out += decimalChar + fracDigits;
     if (fm && decimals > 0 && fracPart.endsWith(QLatin1Char('9'))) {
         while (out.endsWith(QLatin1Char('0'))) out.chop(1);
     }

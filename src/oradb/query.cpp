@@ -4,6 +4,8 @@
 #include "oradb/session.h"
 #include "session_p.h"
 
+#include <QSet>
+
 namespace oradb {
 
 // ---------------------------------------------------------------- Strings
@@ -233,9 +235,14 @@ void Query::execute(bool wantRows)
     rowsAffected_ = rs.rowsAffected;
     if (!wantRows) return;
     fields_.clear();
+    QSet<QString> taken;  // upper case
     for (size_t i = 0; i < rs.cols.size(); ++i) {
         auto f = std::make_unique<Field>();
-        f->FieldName = rs.cols[i].name;
+        // a repeated name gets the first free suffix: PESO, PESO_1, PESO_2
+        QString name = rs.cols[i].name;
+        for (int n = 1; taken.contains(name.toUpper()); ++n) name = rs.cols[i].name + QStringLiteral("_%1").arg(n);
+        taken.insert(name.toUpper());
+        f->FieldName = name;
         f->DisplayLabel = f->FieldName;
         f->dataType = fieldType(rs.cols[i].type);
         f->Index = int(i);

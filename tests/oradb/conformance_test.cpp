@@ -70,7 +70,17 @@ const Case kCases[] = {
     {.name = "names_constant_and_alias_star", .sql = "SELECT 0 SELECIONADO, P.* FROM VORKA.PRODUTO P WHERE P.SEQUENCIAL_PRODUTO = 4",
      .expect = "0\t4\t1004\t\t0.1\t", .columns = "SELECIONADO\tSEQUENCIAL_PRODUTO\tCODIGO_PRODUTO\tDESCRICAO\tPESO_MEDIO\tDIAS_VALIDADE"},
 
+    {.name = "names_repeated_get_suffixes",
+     .sql = "SELECT P.PESO_MEDIO PESO, L.PESO, l.peso, 1 PESO_1 FROM VORKA.PRODUTO P, VORKA_PCP.LOTE_ENTRADA L "
+            "WHERE P.SEQUENCIAL_PRODUTO = 1 AND L.ID_LOTE_ENTRADA = 10",
+     .expect = "1.5\t20.5\t20.5\t1", .columns = "PESO\tPESO_1\tPESO_2\tPESO_1_1"},
+    {.name = "names_repeated_by_star",
+     .sql = "SELECT P.SEQUENCIAL_PRODUTO, L.* FROM VORKA.PRODUTO P, VORKA_PCP.LOTE_ENTRADA L WHERE P.SEQUENCIAL_PRODUTO = L.SEQUENCIAL_PRODUTO AND L.ID_LOTE_ENTRADA = 12",
+     .expect = "2\t12\t000012\t2\t25\t02/03/2024 10:30:00\t\t",
+     .columns = "SEQUENCIAL_PRODUTO\tID_LOTE_ENTRADA\tNUMERO_CAIXA\tSEQUENCIAL_PRODUTO_1\tPESO\tDATA_PRODUCAO\tCANCELADO\tOBS"},
+
     // --- the empty string is NULL ---
+
     {.name = "empty_literal_is_null", .sql = "SELECT NVL('', 'NULO'), LENGTH(''), 'A' || '' || 'B' FROM DUAL WHERE '' IS NULL", .expect = "NULO\t\tAB"},
     {.name = "empty_literal_compares_with_nothing", .sql = "SELECT COUNT(*) FROM VORKA.PRODUTO WHERE DESCRICAO = '' OR DESCRICAO <> ''", .expect = "0"},
     {.name = "numeric_parameter_name", .sql = "SELECT DESCRICAO FROM VORKA.PRODUTO WHERE upper(CODIGO_PRODUTO) = :1",
@@ -144,6 +154,11 @@ const Case kCases[] = {
     {.name = "to_char_numbers",
      .sql = "SELECT TO_CHAR(123), TO_CHAR(2.5), TO_CHAR(7, 'FM000'), TO_CHAR(1234.5, 'FM9999990.00'), TO_CHAR(12.3, 'FM990.000'), TO_CHAR(-3, 'FM990') FROM DUAL",
      .expect = "123\t2.5\t007\t1234.50\t12.300\t-3"},
+    {.name = "to_char_nls_argument",
+     .sql = "SELECT TO_CHAR(1234.5, 'FM9G990D00', 'NLS_NUMERIC_CHARACTERS = '',.'''), TO_CHAR(1234.5, '9G990D00', 'nls_numeric_characters='',.'''), "
+            "TO_CHAR(1234.5, 'FM9G990D00'), TO_CHAR(1234.5, 'FM9,990.00', 'NLS_NUMERIC_CHARACTERS = '',.''') FROM DUAL",
+     .expect = "1.234,50\t 1.234,50\t1,234.50\t1,234.50"},
+    {.name = "to_char_nls_argument_invalid", .sql = "SELECT TO_CHAR(1.5, '9D9', 'NLS_NUMERIC_CHARACTERS = ''..''') FROM DUAL", .expect = "ORA-12702"},
     {.name = "to_char_number_sign_position", .sql = "SELECT TO_CHAR(5, '000'), TO_CHAR(0.5) FROM DUAL", .expect = " 005\t.5"},
     {.name = "to_char_time_mask_is_no_parameter",
      .sql = "SELECT TO_CHAR(SYSDATE,'HH24:MI') HORA FROM DUAL WHERE TO_CHAR(SYSDATE,'HH24:MI') >= :INICIO",
@@ -252,6 +267,25 @@ const Case kCases[] = {
     {.name = "nextval_in_insert", .sql = "INSERT INTO VORKA.T (ID, NOME, DATA) VALUES (VORKA.SQ_T.NEXTVAL, 'A', SYSDATE)",
      .check = "SELECT ID, NOME, DATA FROM VORKA.T", .checkRows = "1\tA\t15/03/2024 14:30:00"},
     {.name = "currval_before_nextval", .sql = "SELECT VORKA.SQ_T.CURRVAL FROM DUAL", .expect = "ORA-08002"},
+    // one NEXTVAL per sequence per row, however often the row names it; CURRVAL beside it is that value
+    {.name = "nextval_twice_in_one_row", .sql = "SELECT VORKA.SQ_T.NEXTVAL A, VORKA.SQ_T.NEXTVAL B, VORKA.SQ_T.CURRVAL C FROM DUAL",
+     .expect = "1\t1\t1"},
+    {.name = "currval_before_nextval_in_one_row", .sql = "SELECT VORKA.SQ_T.CURRVAL C, VORKA.SQ_T.NEXTVAL N FROM DUAL", .expect = "1\t1"},
+    {.name = "nextval_per_row_of_a_table", .sql = "SELECT VORKA.SQ_T.NEXTVAL A, VORKA.SQ_T.NEXTVAL + 100 B FROM VORKA.PRODUTO",
+     .expect = "1\t101\n2\t102\n3\t103\n4\t104"},
+    {.name = "nextval_twice_in_insert", .sql = "INSERT INTO VORKA.T (ID, VALOR) VALUES (VORKA.SQ_T.NEXTVAL, VORKA.SQ_T.NEXTVAL * 10)",
+     .check = "SELECT ID, VALOR FROM VORKA.T", .checkRows = "1\t10"},
+    {.name = "nextval_per_row_of_insert_select",
+     .sql = "INSERT INTO VORKA.T (ID, VALOR) SELECT VORKA.SQ_T.NEXTVAL, VORKA.SQ_T.NEXTVAL + SEQUENCIAL_PRODUTO FROM VORKA.PRODUTO",
+     .check = "SELECT ID, VALOR FROM VORKA.T ORDER BY ID", .checkRows = "1\t2\n2\t4\n3\t6\n4\t8"},
+    {.name = "nextval_per_row_of_update",
+     .sql = "UPDATE VORKA_PCP.LOTE_ENTRADA L SET SEQUENCIAL_PRODUTO = VORKA.SQ_T.NEXTVAL, CANCELADO = VORKA.SQ_T.NEXTVAL",
+     .check = "SELECT COUNT(*), COUNT(DISTINCT SEQUENCIAL_PRODUTO), SUM(SEQUENCIAL_PRODUTO - CANCELADO), MAX(SEQUENCIAL_PRODUTO) FROM VORKA_PCP.LOTE_ENTRADA",
+     .checkRows = "4\t4\t0\t4"},
+    {.name = "nextval_per_execution_in_a_loop",
+     .sql = "BEGIN FOR i IN 1..3 LOOP INSERT INTO VORKA.T (ID, VALOR) VALUES (VORKA.SQ_T.NEXTVAL, VORKA.SQ_T.CURRVAL); END LOOP; "
+            ":R := VORKA.SQ_T.CURRVAL; END;",
+     .binds = {nullOut("R")}, .check = "SELECT ID, VALOR FROM VORKA.T ORDER BY ID", .checkRows = "1\t1\n2\t2\n3\t3", .outs = {{"R", "3"}}},
     {.name = "unknown_sequence", .sql = "SELECT VORKA.SQ_NAO_EXISTE.NEXTVAL FROM DUAL", .expect = "ORA-02289"},
 
     // --- server packages ---
