@@ -1,6 +1,8 @@
 // Oracle built-in functions as engine functions. Text results that would be empty are NULL,
 // as in Oracle.
+#include "decimal.h"
 #include "session_p.h"
+
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -36,7 +38,7 @@ void resultNumber(sqlite3_context* c, double d)
         return;
     }
     if (d == std::trunc(d) && std::fabs(d) < 9e15) sqlite3_result_int64(c, sqlite3_int64(d));
-    else sqlite3_result_double(c, d);
+    else sqlite3_result_double(c, decimal::round15(d));
 }
 void raise(sqlite3_context* c, const Error& e)
 {
@@ -146,36 +148,90 @@ FN(fDiv)
         double a, b;
         if (!number(c, argv[0], a) || !number(c, argv[1], b)) { sqlite3_result_null(c); return; }
         if (b == 0) throw Error::ora(1476, QStringLiteral("divisor is equal to zero"));
-        resultNumber(c, a / b);
+        resultNumber(c, decimal::div(a, b));
     });
 }
 
-struct SumCtx { double sum; bool any; bool isInt; sqlite3_int64 isum; };
+// + - * on decimal values; whole numbers stay integers while they fit.
+template <bool (*Exact)(sqlite3_int64, sqlite3_int64, sqlite3_int64*), double (*Dec)(double, double)>
+void arith(sqlite3_context* c, int, sqlite3_value** argv)
+{
+    const int ta = sqlite3_value_type(argv[0]), tb = sqlite3_value_type(argv[1]);
+    if (ta == SQLITE_NULL || tb == SQLITE_NULL) {
+        sqlite3_result_null(c);
+        return;
+    }
+    if (ta == SQLITE_INTEGER && tb == SQLITE_INTEGER) {
+        sqlite3_int64 r;
+        if (!Exact(sqlite3_value_int64(argv[0]), sqlite3_value_int64(argv[1]), &r)) {
+            sqlite3_result_int64(c, r);
+            return;
+        }
+    }
+    GUARD {
+        double a, b;
+        number(c, argv[0], a);
+        number(c, argv[1], b);
+        resultNumber(c, Dec(a, b));
+    });
+}
+bool addOverflow(sqlite3_int64 a, sqlite3_int64 b, sqlite3_int64* r) { return __builtin_add_overflow(a, b, r); }
+bool subOverflow(sqlite3_int64 a, sqlite3_int64 b, sqlite3_int64* r) { return __builtin_sub_overflow(a, b, r); }
+bool mulOverflow(sqlite3_int64 a, sqlite3_int64 b, sqlite3_int64* r) { return __builtin_mul_overflow(a, b, r); }
+
+// A number brought to its decimal value (results of the engine's own window aggregates).
+FN(fNum)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_FLOAT) resultNumber(c, sqlite3_value_double(argv[0]));
+    else sqlite3_result_value(c, argv[0]);
+}
+
+// SUM and AVG add the terms' decimal values exactly.
+struct SumCtx {
+    bool started;
+    sqlite3_int64 count;
+    decimal::Sum sum;
+};
+SumCtx* sumContext(sqlite3_context* c, bool create)
+{
+    // the engine's buffer is zeroed but only 8-byte aligned; the sum needs 16
+    void* raw = sqlite3_aggregate_context(c, create ? int(sizeof(SumCtx) + alignof(SumCtx)) : 0);
+    if (!raw) return nullptr;
+    auto* s = reinterpret_cast<SumCtx*>((reinterpret_cast<quintptr>(raw) + alignof(SumCtx) - 1) & ~quintptr(alignof(SumCtx) - 1));
+    if (!s->started) {
+
+        new (s) SumCtx{true, 0, decimal::Sum()};
+    }
+    return s;
+}
 void sumStep(sqlite3_context* c, int, sqlite3_value** argv)
 {
-    auto* s = static_cast<SumCtx*>(sqlite3_aggregate_context(c, sizeof(SumCtx)));
-    if (!s || isNull(argv[0])) return;
-    if (!s->any) { s->isInt = true; s->any = true; }
-    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && s->isInt) {
-        s->isum += sqlite3_value_int64(argv[0]);
-    } else {
-        GUARD {
-            double v;
-            number(c, argv[0], v);
-            s->sum += v;
-            s->isInt = false;
-        });
+    if (isNull(argv[0])) return;
+    SumCtx* s = sumContext(c, true);
+    if (!s) return;
+    ++s->count;
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
+        s->sum.add((long long)sqlite3_value_int64(argv[0]));
+        return;
     }
+    GUARD {
+        double v;
+        number(c, argv[0], v);
+        s->sum.add(v);
+    });
 }
 void sumFinal(sqlite3_context* c)
 {
-    auto* s = static_cast<SumCtx*>(sqlite3_aggregate_context(c, 0));
-    if (!s || !s->any) { sqlite3_result_null(c); return; }
-    // decimal-looking sums: round away binary noise at 12 decimals
-    double total = s->sum + double(s->isum);
-    if (s->isInt) { sqlite3_result_int64(c, s->isum); return; }
-    double r = std::round(total * 1e9) / 1e9;
-    resultNumber(c, std::fabs(r - total) < 1e-9 ? r : total);
+    SumCtx* s = sumContext(c, false);
+    if (!s || s->count == 0) { sqlite3_result_null(c); return; }
+    if (s->sum.integral()) { sqlite3_result_int64(c, s->sum.integer()); return; }
+    resultNumber(c, s->sum.value());
+}
+void avgFinal(sqlite3_context* c)
+{
+    SumCtx* s = sumContext(c, false);
+    if (!s || s->count == 0) { sqlite3_result_null(c); return; }
+    resultNumber(c, decimal::div(s->sum.value(), double(s->count)));
 }
 
 FN(fSysdate) { sqlite3_result_double(c, sess(c)->now()); }
@@ -356,8 +412,7 @@ FN(fTruncNum)
         double d, p = 0;
         if (!number(c, argv[0], d)) { sqlite3_result_null(c); return; }
         if (argc > 1 && !number(c, argv[1], p)) { sqlite3_result_null(c); return; }
-        double m = std::pow(10.0, std::trunc(p));
-        resultNumber(c, std::trunc(d * m + (d >= 0 ? 1e-9 : -1e-9)) / m);
+        resultNumber(c, decimal::trunc(d, int(std::trunc(p))));
     });
 }
 FN(fRoundNum)
@@ -366,11 +421,8 @@ FN(fRoundNum)
         double d, p = 0;
         if (!number(c, argv[0], d)) { sqlite3_result_null(c); return; }
         if (argc > 1 && !number(c, argv[1], p)) { sqlite3_result_null(c); return; }
-        double m = std::pow(10.0, std::trunc(p));
         // half away from zero, on the decimal value the user sees
-        double x = d * m;
-        double r = std::round(x + (x >= 0 ? 1e-9 : -1e-9));
-        resultNumber(c, r / m);
+        resultNumber(c, decimal::round(d, int(std::trunc(p))));
     });
 }
 
@@ -533,7 +585,7 @@ FN(fMod)
     GUARD {
         double a, b;
         if (!number(c, argv[0], a) || !number(c, argv[1], b)) { sqlite3_result_null(c); return; }
-        resultNumber(c, b == 0 ? a : a - b * std::trunc(a / b));
+        resultNumber(c, b == 0 ? a : decimal::sub(a, decimal::mul(b, std::trunc(decimal::div(a, b)))));
     });
 }
 FN(fPower)
@@ -610,7 +662,9 @@ void SessionPrivate::registerFunctions()
 {
     struct F { const char* name; int argc; void (*fn)(sqlite3_context*, int, sqlite3_value**); bool det; };
     const F fns[] = {
-        {"ORA_CONCAT", -1, fConcat, true}, {"ORA_DIV", 2, fDiv, true},
+        {"ORA_CONCAT", -1, fConcat, true}, {"ORA_DIV", 2, fDiv, true}, {"ORA_NUM", 1, fNum, true},
+        {"ORA_ADD", 2, arith<addOverflow, decimal::add>, true}, {"ORA_SUB", 2, arith<subOverflow, decimal::sub>, true},
+        {"ORA_MUL", 2, arith<mulOverflow, decimal::mul>, true},
         {"ORA_NOT_NULL", 3, fNotNull, true}, {"ORA_CHECK_LEN", 4, fCheckLen, true}, {"ORA_DATE_DIFF", 2, fDateDiff, true},
         {"ORA_SYSDATE", 0, fSysdate, false}, {"ORA_USER", 0, fUser, false},
         {"ORA_NEXTVAL", -1, fNextval, false}, {"ORA_CURRVAL", -1, fCurrval, false},
@@ -633,6 +687,7 @@ void SessionPrivate::registerFunctions()
     for (const F& f : fns)
         sqlite3_create_function_v2(db, f.name, f.argc, SQLITE_UTF8 | (f.det ? SQLITE_DETERMINISTIC : 0), this, f.fn, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ORA_SUM", 1, SQLITE_UTF8, this, nullptr, sumStep, sumFinal, nullptr);
+    sqlite3_create_function_v2(db, "ORA_AVG", 1, SQLITE_UTF8, this, nullptr, sumStep, avgFinal, nullptr);
 }
 
 // ---- format models ----
@@ -807,7 +862,7 @@ QString formatNumber(double v, const QString& modelIn, const QString& nls)
     QString intPart = dot < 0 ? model : model.left(dot);
     QString fracPart = dot < 0 ? QString() : model.mid(dot + 1);
     int decimals = fracPart.size();
-    double rounded = std::round(std::fabs(v) * std::pow(10.0, decimals));
+    double rounded = std::round(decimal::round15(std::fabs(v) * std::pow(10.0, decimals)));
     QString digits = QString::number(rounded, 'f', 0);
     while (digits.size() < decimals + 1) digits.prepend(QLatin1Char('0'));
     QString intDigits = digits.left(digits.size() - decimals);

@@ -2,7 +2,9 @@
 
 #include "oradb/database.h"
 #include "oradb/session.h"
+#include "decimal.h"
 #include "session_p.h"
+
 
 #include <QSet>
 
@@ -406,7 +408,7 @@ bool Query::Locate(const QString& fields, const std::vector<Variant>& values, in
             const Variant& b = values[k];
             if (a.isNull() || b.isNull()) { ok = a.isNull() && b.isNull(); continue; }
             if ((a.isNumeric() || a.kind() == Variant::Date) && (b.isNumeric() || b.kind() == Variant::Date || b.kind() == Variant::Text)) {
-                try { ok = a.toDouble() == b.toDouble(); } catch (const Error&) { ok = false; }
+                try { ok = decimal::round15(a.toDouble()) == decimal::round15(b.toDouble()); } catch (const Error&) { ok = false; }
                 continue;
             }
             QString sa = a.toString(), sb = b.toString();

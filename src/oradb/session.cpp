@@ -1,7 +1,9 @@
 // Session: the engine connection, its catalogue, caches and transaction handling.
 #include "session_p.h"
 
+#include "decimal.h"
 #include "registry.h"
+
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -190,8 +192,9 @@ void bindVariant(sqlite3_stmt* st, int idx, const Variant& v)
     case Variant::Double: {
         // whole numbers travel as integers, so they compare with text columns as Oracle does
         double d = v.toDouble();
+        // the screens' doubles carry binary noise (10.1 + 10.2): bound as their decimal value
         if (d == std::trunc(d) && std::fabs(d) < 9e15) sqlite3_bind_int64(st, idx, sqlite3_int64(d));
-        else sqlite3_bind_double(st, idx, d);
+        else sqlite3_bind_double(st, idx, decimal::round15(d));
         break;
     }
     case Variant::Date: sqlite3_bind_double(st, idx, v.toDouble()); break;

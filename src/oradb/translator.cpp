@@ -234,6 +234,8 @@ public:
                 s += QStringLiteral(" ORDER BY ") + o.join(QLatin1Char(','));
             }
             s += QLatin1Char(')');
+            // the engine's own window sums are binary: bring them to their decimal value
+            if (fn == QLatin1String("SUM") || fn == QLatin1String("AVG")) s = QStringLiteral("ORA_NUM(%1)").arg(s);
             return {s, fn == QLatin1String("MIN") || fn == QLatin1String("MAX") ? (a.empty() ? 'N' : A(0).type) : 'N'};
         }
         if (fn == QLatin1String("COUNT")) {
@@ -244,7 +246,7 @@ public:
         if (fn == QLatin1String("SUM") || fn == QLatin1String("AVG") || fn == QLatin1String("MIN") || fn == QLatin1String("MAX")) {
             argc(e, 1, 1);
             Out x = A(0);
-            QString f = fn == QLatin1String("SUM") ? QStringLiteral("ORA_SUM") : fn;
+            QString f = fn == QLatin1String("SUM") ? QStringLiteral("ORA_SUM") : fn == QLatin1String("AVG") ? QStringLiteral("ORA_AVG") : fn;
             return {QStringLiteral("%1(%2%3)").arg(f, e.distinct ? "DISTINCT " : "", x.sql), (fn == QLatin1String("MIN") || fn == QLatin1String("MAX")) ? x.type : 'N'};
         }
         if (fn == QLatin1String("NVL")) {
@@ -437,7 +439,11 @@ public:
                 if (op == QLatin1String("+") && (l.type == 'D' || r.type == 'D')) t = 'D';
                 if (op == QLatin1String("-") && l.type == 'D') t = r.type == 'D' ? 'N' : (r.type == '?' ? '?' : 'D');
                 if (op == QLatin1String("-") && l.type == 'D' && r.type == '?') t = 'D';
-                return {QStringLiteral("(%1 %2 %3)").arg(l.sql, op, r.sql), t};
+                if (t == 'D') return {QStringLiteral("(%1 %2 %3)").arg(l.sql, op, r.sql), t};
+                // quantities are decimal: the engine's binary arithmetic would leave 0.1 + 0.2 <> 0.3
+                const char* f = op == QLatin1String("+") ? "ORA_ADD" : op == QLatin1String("-") ? "ORA_SUB" : "ORA_MUL";
+                return {QStringLiteral("%1(%2,%3)").arg(QLatin1String(f), l.sql, r.sql), t};
+
             }
             compareTypes(l, r);
             return {QStringLiteral("(%1 %2 %3)").arg(l.sql, op, r.sql), 'N'};

@@ -288,7 +288,58 @@ const Case kCases[] = {
      .binds = {nullOut("R")}, .check = "SELECT ID, VALOR FROM VORKA.T ORDER BY ID", .checkRows = "1\t1\n2\t2\n3\t3", .outs = {{"R", "3"}}},
     {.name = "unknown_sequence", .sql = "SELECT VORKA.SQ_NAO_EXISTE.NEXTVAL FROM DUAL", .expect = "ORA-02289"},
 
+    // --- NUMBER is decimal ---
+    {.name = "decimal_sums_and_differences",
+     .sql = "SELECT CASE WHEN 0.1 + 0.2 = 0.3 THEN 'Y' ELSE 'N' END, CASE WHEN 10.1 + 10.2 = 20.3 THEN 'Y' ELSE 'N' END, "
+            "CASE WHEN 20.3 - 10.1 - 10.2 = 0 THEN 'Y' ELSE 'N' END, CASE WHEN 10.3 - 10.2 = 0.1 THEN 'Y' ELSE 'N' END FROM DUAL",
+     .expect = "Y\tY\tY\tY"},
+    {.name = "decimal_products_and_quotients",
+     .sql = "SELECT CASE WHEN 1.1 * 3 = 3.3 THEN 'Y' ELSE 'N' END, CASE WHEN 0.3 / 3 = 0.1 THEN 'Y' ELSE 'N' END, "
+            "CASE WHEN 3.3 / 1.1 = 3 THEN 'Y' ELSE 'N' END, CASE WHEN 1.005 * 1000 = 1005 THEN 'Y' ELSE 'N' END, "
+            "CASE WHEN 0.1 * 0.1 = 0.01 THEN 'Y' ELSE 'N' END, CASE WHEN 1 / 3 * 3 = 1 THEN 'Y' ELSE 'N' END FROM DUAL",
+     .expect = "Y\tY\tY\tY\tY\tN"},
+    {.name = "decimal_comparison_in_where", .sql = "SELECT COUNT(*) N FROM DUAL WHERE 0.1 + 0.2 = 0.3", .expect = "1"},
+    {.name = "decimal_column_arithmetic_in_where", .sql = "SELECT ID_LOTE_ENTRADA FROM VORKA_PCP.LOTE_ENTRADA WHERE PESO - 10.1 - 10.2 = 0.2",
+     .expect = "10"},
+    {.name = "decimal_returns_empty_a_box",
+     .sql = "DECLARE v_saldo NUMBER := 20.3; BEGIN v_saldo := v_saldo - 10.1; v_saldo := v_saldo - 10.2; "
+            "IF v_saldo = 0 THEN :R := 'ZERADA'; ELSE :R := TO_CHAR(v_saldo); END IF; END;",
+     .binds = {nullOut("R", DataType::String)}, .outs = {{"R", "ZERADA"}}},
+    {.name = "decimal_plsql_if",
+     .sql = "DECLARE a NUMBER := 0.1; b NUMBER := 0.2; v NUMBER := 0; BEGIN FOR i IN 1..10 LOOP v := v + a; END LOOP; "
+            "IF a + b = 0.3 AND v = 1 THEN :R := 'Y'; ELSE :R := 'N'; END IF; END;",
+     .binds = {nullOut("R", DataType::String)}, .outs = {{"R", "Y"}}},
+    {.name = "decimal_sum_of_many_thousandths",
+     .sql = "BEGIN FOR i IN 1..1000 LOOP INSERT INTO VORKA.T (ID, VALOR) VALUES (i, 0.001); END LOOP; END;",
+     .check = "SELECT CASE WHEN SUM(VALOR) = 1 THEN 'Y' ELSE 'N' END, CASE WHEN AVG(VALOR) = 0.001 THEN 'Y' ELSE 'N' END, "
+              "CASE WHEN SUM(VALOR * 3) = 3 THEN 'Y' ELSE 'N' END FROM VORKA.T",
+     .checkRows = "Y\tY\tY"},
+    {.name = "decimal_sum_of_three_decimal_weights",
+     .sql = "BEGIN INSERT INTO VORKA.T (ID, VALOR) VALUES (1, 12.345); INSERT INTO VORKA.T (ID, VALOR) VALUES (2, 7.005); "
+            "INSERT INTO VORKA.T (ID, VALOR) VALUES (3, 0.115); INSERT INTO VORKA.T (ID, VALOR) VALUES (4, 18.275); "
+            "INSERT INTO VORKA.T (ID, VALOR) VALUES (5, 3.333); INSERT INTO VORKA.T (ID, VALOR) VALUES (6, 9.999); "
+            "INSERT INTO VORKA.T (ID, VALOR) VALUES (7, 0.001); INSERT INTO VORKA.T (ID, VALOR) VALUES (8, 25.127); "
+            "INSERT INTO VORKA.T (ID, VALOR) VALUES (9, -0.1); END;",
+     .check = "SELECT COUNT(*) FROM VORKA.T HAVING SUM(VALOR) = 76.1 AND SUM(VALOR) - 76 = 0.1", .checkRows = "9"},
+    {.name = "decimal_bound_double", .sql = "SELECT COUNT(*) FROM DUAL WHERE :P = 20.3 AND :P - 10.2 = 10.1",
+     .expect = "1", .binds = {{"P", Variant(10.1 + 10.2)}}},
+    {.name = "decimal_bound_double_in_plsql", .sql = "BEGIN IF :P = 20.3 THEN :R := 'Y'; ELSE :R := 'N'; END IF; END;",
+     .binds = {{"P", Variant(10.1 + 10.2)}, nullOut("R", DataType::String)}, .outs = {{"R", "Y"}}},
+    {.name = "decimal_round_trunc_at_the_half",
+     .sql = "SELECT ROUND(1.005, 2), ROUND(2.675, 2), ROUND(-2.675, 2), ROUND(8.325, 2), ROUND(0.5), ROUND(-0.5), ROUND(2.5), "
+            "TRUNC(2.675, 2), TRUNC(-2.675, 2), TRUNC(0.29 * 100), ROUND(1250, -2), TRUNC(1299.9, -2) FROM DUAL "
+            "WHERE ROUND(1.005, 2) = 1.01 AND ROUND(2.675, 2) = 2.68 AND TRUNC(0.29 * 100) = 29",
+     .expect = "1.01\t2.68\t-2.68\t8.33\t1\t-1\t3\t2.67\t-2.67\t29\t1300\t1200"},
+    {.name = "decimal_to_char_at_the_half",
+     .sql = "SELECT TO_CHAR(1.005, 'FM0.00'), TO_CHAR(2.675, 'FM0.00'), TO_CHAR(1234.5678, 'FM9G990D000', 'NLS_NUMERIC_CHARACTERS = '',.'''), "
+            "TO_CHAR(0.1 + 0.2) FROM DUAL",
+     .expect = "1.01\t2.68\t1.234,568\t.3"},
+    {.name = "decimal_mod", .sql = "SELECT MOD(10.3, 0.1), MOD(7.5, 2), MOD(-7, 3) FROM DUAL", .expect = "0\t1.5\t-1"},
+    {.name = "decimal_text_operands", .sql = "SELECT '0.1' + 0.2, '2' * 3, 10 - '0.3' FROM DUAL", .expect = "0.3\t6\t9.7"},
+    {.name = "decimal_text_operand_not_a_number", .sql = "SELECT 'abc' * 3 FROM DUAL", .expect = "ORA-01722"},
+
     // --- server packages ---
+
     {.name = "package_function", .sql = "SELECT VORKA.PKG_TESTE.DOBRO(21) X, vorka.pkg_teste.dobro(1.25) FROM DUAL", .expect = "42\t2.5"},
     {.name = "package_function_without_parentheses", .sql = "SELECT VORKA.PKG_TESTE.GET_VALOR V FROM DUAL", .expect = "7", .columns = "V"},
     {.name = "package_function_in_where", .sql = "SELECT SEQUENCIAL_PRODUTO FROM VORKA.PRODUTO WHERE SEQUENCIAL_PRODUTO * 2 = VORKA.PKG_TESTE.DOBRO(:S)",

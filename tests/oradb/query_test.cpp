@@ -213,7 +213,38 @@ TEST_F(QueryTest, NumericCharactersOfTheSession)
     EXPECT_EQ(s->nlsNumericCharacters(), ",.");
 }
 
+// Results reach the screens as the doubles of their decimal values: what AsFloat gives equals
+// the C++ literal, so the screens' own comparisons and sums agree with the server's.
+TEST_F(QueryTest, DecimalResultsAreTheDoublesOfTheirLiterals)
+{
+    struct Case {
+        const char* expr;
+        double value;
+    };
+    const Case cases[] = {
+        {"0.1 + 0.2", 0.3},
+        {"20.3 - 10.1", 10.2},
+        {"1.1 * 3", 3.3},
+        {"0.3 / 3", 0.1},
+        {"ROUND(2.675, 2)", 2.68},
+        {"ROUND(1.005, 2)", 1.01},
+        {"TRUNC(12.3456, 3)", 12.345},
+        {"(SELECT SUM(PESO) FROM VORKA_PCP.LOTE_ENTRADA) / 3", 25.0833333333333},
+        {"(SELECT SUM(PESO * 1.1) FROM VORKA_PCP.LOTE_ENTRADA)", 82.775},
+        {"(SELECT AVG(PESO_MEDIO) FROM VORKA.PRODUTO)", 1.28333333333333},
+        {"NVL(:P, 0) + 0.1", 20.4},
+    };
+    for (const Case& c : cases) {
+        Query q(s.get());
+        q.SQL.setText(QStringLiteral("SELECT %1 V FROM DUAL").arg(c.expr));
+        if (oradb::Param* p = q.Params().FindParam("P")) p->setAsFloat(10.1 + 10.2);
+        q.Open();
+        EXPECT_EQ(q.Fields(0).AsFloat(), c.value) << c.expr;
+    }
+}
+
 TEST_F(QueryTest, SequencesAdvancePerDatabaseAndCurrvalIsPerSession)
+
 
 
 {
