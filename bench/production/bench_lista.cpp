@@ -3,6 +3,7 @@
 // its package functions) and hand-written for SQLite on the same connection.
 #include "erp/package.h"
 #include "erp/schema.h"
+#include "oradb/engine.h"
 #include "oradb/query.h"
 #include "oradb/session.h"
 #include "production/PesagemDesossa.h"
@@ -124,7 +125,7 @@ SELECT Y.*,
 )";
 
 void listaSqlite(benchmark::State& state) {
-    sqlite3* db = sessao->handle();
+    sqlite3* db = oradb::internal::handle(*sessao);
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, kSqlite, -1, &st, nullptr) != SQLITE_OK) {
         state.SkipWithError(sqlite3_errmsg(db));

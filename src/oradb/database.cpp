@@ -61,6 +61,7 @@ QString Database::paramValue(const QString& key) const
 void Database::attach(Session* handle)
 {
     if (!handle || !Session::isLive(handle)) throw Error(0, QStringLiteral("Database handle owned by a different session"));
+    std::lock_guard lock(mu_);
     if (session_ == handle) return;
     detach();
     session_ = handle;
@@ -68,6 +69,7 @@ void Database::attach(Session* handle)
 
 void Database::detach()
 {
+    std::lock_guard lock(mu_);
     CloseDataSets();
     session_ = nullptr;
     owned_.reset();
@@ -75,6 +77,7 @@ void Database::detach()
 
 void Database::Open()
 {
+    std::lock_guard lock(mu_);
     if (session_) return;
     const QString file = paramValue(QStringLiteral("SERVER NAME"));
     if (file.isEmpty()) throw Error::ora(12162, QStringLiteral("TNS:net service name is incorrectly specified"));
@@ -90,38 +93,46 @@ void Database::Close()
 
 void Database::StartTransaction()
 {
-    if (!session_) throw Error(0, QStringLiteral("Database %1 is not connected").arg(name_));
-    session_->startTransaction();
+    Session* s = session_;
+    if (!s) throw Error(0, QStringLiteral("Database %1 is not connected").arg(name_));
+    s->startTransaction();
 }
 
 void Database::Commit()
 {
-    if (session_) session_->commit();
+    if (Session* s = session_) s->commit();
 }
 
 void Database::Rollback()
 {
-    if (session_) session_->rollback();
+    if (Session* s = session_) s->rollback();
 }
 
 bool Database::InTransaction() const
 {
-    return session_ && session_->inTransaction();
+    Session* s = session_;
+    return s && s->inTransaction();
 }
 
 void Database::registerQuery(Query* q)
 {
+    std::lock_guard lock(mu_);
     if (std::find(queries_.begin(), queries_.end(), q) == queries_.end()) queries_.push_back(q);
 }
 
 void Database::unregisterQuery(Query* q)
 {
+    std::lock_guard lock(mu_);
     queries_.erase(std::remove(queries_.begin(), queries_.end(), q), queries_.end());
 }
 
 void Database::CloseDataSets()
 {
-    auto copy = queries_;
+    std::vector<Query*> copy;
+    {
+        std::lock_guard lock(mu_);
+        copy = queries_;
+    }
     for (Query* q : copy) q->Close();
 }
 

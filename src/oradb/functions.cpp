@@ -1,6 +1,8 @@
 // Oracle built-in functions as engine functions. Text results that would be empty are NULL,
 // as in Oracle.
+#include "decimal.h"
 #include "session_p.h"
+
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -36,7 +38,7 @@ void resultNumber(sqlite3_context* c, double d)
         return;
     }
     if (d == std::trunc(d) && std::fabs(d) < 9e15) sqlite3_result_int64(c, sqlite3_int64(d));
-    else sqlite3_result_double(c, d);
+    else sqlite3_result_double(c, decimal::round15(d));
 }
 void raise(sqlite3_context* c, const Error& e)
 {
@@ -146,36 +148,90 @@ FN(fDiv)
         double a, b;
         if (!number(c, argv[0], a) || !number(c, argv[1], b)) { sqlite3_result_null(c); return; }
         if (b == 0) throw Error::ora(1476, QStringLiteral("divisor is equal to zero"));
-        resultNumber(c, a / b);
+        resultNumber(c, decimal::div(a, b));
     });
 }
 
-struct SumCtx { double sum; bool any; bool isInt; sqlite3_int64 isum; };
+// + - * on decimal values; whole numbers stay integers while they fit.
+template <bool (*Exact)(sqlite3_int64, sqlite3_int64, sqlite3_int64*), double (*Dec)(double, double)>
+void arith(sqlite3_context* c, int, sqlite3_value** argv)
+{
+    const int ta = sqlite3_value_type(argv[0]), tb = sqlite3_value_type(argv[1]);
+    if (ta == SQLITE_NULL || tb == SQLITE_NULL) {
+        sqlite3_result_null(c);
+        return;
+    }
+    if (ta == SQLITE_INTEGER && tb == SQLITE_INTEGER) {
+        sqlite3_int64 r;
+        if (!Exact(sqlite3_value_int64(argv[0]), sqlite3_value_int64(argv[1]), &r)) {
+            sqlite3_result_int64(c, r);
+            return;
+        }
+    }
+    GUARD {
+        double a, b;
+        number(c, argv[0], a);
+        number(c, argv[1], b);
+        resultNumber(c, Dec(a, b));
+    });
+}
+bool addOverflow(sqlite3_int64 a, sqlite3_int64 b, sqlite3_int64* r) { return __builtin_add_overflow(a, b, r); }
+bool subOverflow(sqlite3_int64 a, sqlite3_int64 b, sqlite3_int64* r) { return __builtin_sub_overflow(a, b, r); }
+bool mulOverflow(sqlite3_int64 a, sqlite3_int64 b, sqlite3_int64* r) { return __builtin_mul_overflow(a, b, r); }
+
+// A number brought to its decimal value (results of the engine's own window aggregates).
+FN(fNum)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_FLOAT) resultNumber(c, sqlite3_value_double(argv[0]));
+    else sqlite3_result_value(c, argv[0]);
+}
+
+// SUM and AVG add the terms' decimal values exactly.
+struct SumCtx {
+    bool started;
+    sqlite3_int64 count;
+    decimal::Sum sum;
+};
+SumCtx* sumContext(sqlite3_context* c, bool create)
+{
+    // the engine's buffer is zeroed but only 8-byte aligned; the sum needs 16
+    void* raw = sqlite3_aggregate_context(c, create ? int(sizeof(SumCtx) + alignof(SumCtx)) : 0);
+    if (!raw) return nullptr;
+    auto* s = reinterpret_cast<SumCtx*>((reinterpret_cast<quintptr>(raw) + alignof(SumCtx) - 1) & ~quintptr(alignof(SumCtx) - 1));
+    if (!s->started) {
+
+        new (s) SumCtx{true, 0, decimal::Sum()};
+    }
+    return s;
+}
 void sumStep(sqlite3_context* c, int, sqlite3_value** argv)
 {
-    auto* s = static_cast<SumCtx*>(sqlite3_aggregate_context(c, sizeof(SumCtx)));
-    if (!s || isNull(argv[0])) return;
-    if (!s->any) { s->isInt = true; s->any = true; }
-    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && s->isInt) {
-        s->isum += sqlite3_value_int64(argv[0]);
-    } else {
-        GUARD {
-            double v;
-            number(c, argv[0], v);
-            s->sum += v;
-            s->isInt = false;
-        });
+    if (isNull(argv[0])) return;
+    SumCtx* s = sumContext(c, true);
+    if (!s) return;
+    ++s->count;
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
+        s->sum.add((long long)sqlite3_value_int64(argv[0]));
+        return;
     }
+    GUARD {
+        double v;
+        number(c, argv[0], v);
+        s->sum.add(v);
+    });
 }
 void sumFinal(sqlite3_context* c)
 {
-    auto* s = static_cast<SumCtx*>(sqlite3_aggregate_context(c, 0));
-    if (!s || !s->any) { sqlite3_result_null(c); return; }
-    // decimal-looking sums: round away binary noise at 12 decimals
-    double total = s->sum + double(s->isum);
-    if (s->isInt) { sqlite3_result_int64(c, s->isum); return; }
-    double r = std::round(total * 1e9) / 1e9;
-    resultNumber(c, std::fabs(r - total) < 1e-9 ? r : total);
+    SumCtx* s = sumContext(c, false);
+    if (!s || s->count == 0) { sqlite3_result_null(c); return; }
+    if (s->sum.integral()) { sqlite3_result_int64(c, s->sum.integer()); return; }
+    resultNumber(c, s->sum.value());
+}
+void avgFinal(sqlite3_context* c)
+{
+    SumCtx* s = sumContext(c, false);
+    if (!s || s->count == 0) { sqlite3_result_null(c); return; }
+    resultNumber(c, decimal::div(s->sum.value(), double(s->count)));
 }
 
 FN(fSysdate) { sqlite3_result_double(c, sess(c)->now()); }
@@ -183,7 +239,29 @@ FN(fUser) { resultText(c, sess(c)->user); }
 
 FN(fNextval)
 {
-    GUARD { resultNumber(c, double(sess(c)->nextval(text(argv[0])))); });
+    GUARD {
+        SessionPrivate* d = sess(c);
+        const QString seq = text(argv[0]);
+        ExecFrame* f = d->running;
+        if (!f || argc < 2) {
+            resultNumber(c, double(d->nextval(seq)));
+            return;
+        }
+        // the same row of the same statement asks again: same value
+        const sqlite3_int64 key = sqlite3_value_int64(argv[1]);
+        for (ExecFrame::Seq& s : f->seqs) {
+            if (s.name != seq) continue;
+            if (s.key != key) {
+                s.value = d->nextval(seq);
+                s.key = key;
+            }
+            sqlite3_result_int64(c, s.value);
+            return;
+        }
+        const qint64 v = d->nextval(seq);
+        f->seqs.push_back({seq, key, v});
+        sqlite3_result_int64(c, v);
+    });
 }
 FN(fCurrval)
 {
@@ -237,6 +315,18 @@ FN(fCall)
 }
 FN(fPkgVar) { GUARD { resultVariant(c, sess(c)->pkgVar(text(argv[0]))); }); }
 
+// The decimal and group characters of an NLS parameter text ("NLS_NUMERIC_CHARACTERS = ',.'").
+QString numericCharacters(const QString& param)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*NLS_NUMERIC_CHARACTERS\\s*=\\s*'(.)(.)'\\s*$"), QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(param);
+    const QString chars = m.hasMatch() ? m.captured(1) + m.captured(2) : QString();
+    if (chars.size() != 2 || chars[0] == chars[1] || chars[0].isDigit() || chars[1].isDigit() || QStringLiteral("+-<>").contains(chars[0]) ||
+        QStringLiteral("+-<>").contains(chars[1]))
+        throw Error::ora(12702, QStringLiteral("invalid NLS parameter string used in SQL function"), param);
+    return chars;
+}
+
 FN(fToCharDate)
 {
     GUARD {
@@ -253,8 +343,13 @@ FN(fToCharNum)
         if (sqlite3_value_type(argv[0]) == SQLITE_TEXT && argc == 1) { resultText(c, text(argv[0])); return; }
         double d;
         number(c, argv[0], d);
-        if (argc > 1 && !isNull(argv[1])) resultText(c, formatNumber(d, text(argv[1])));
-        else resultText(c, oraNumberText(d));
+        QString nls = sess(c)->nlsNumericCharacters;
+        if (argc > 2) {
+            if (isNull(argv[2])) { sqlite3_result_null(c); return; }
+            nls = numericCharacters(text(argv[2]));
+        }
+        if (argc > 1 && !isNull(argv[1])) resultText(c, formatNumber(d, text(argv[1]), nls));
+        else resultText(c, oraNumberText(d).replace(QLatin1Char('.'), nls[0]));
     });
 }
 FN(fToDate)
@@ -317,8 +412,7 @@ FN(fTruncNum)
         double d, p = 0;
         if (!number(c, argv[0], d)) { sqlite3_result_null(c); return; }
         if (argc > 1 && !number(c, argv[1], p)) { sqlite3_result_null(c); return; }
-        double m = std::pow(10.0, std::trunc(p));
-        resultNumber(c, std::trunc(d * m + (d >= 0 ? 1e-9 : -1e-9)) / m);
+        resultNumber(c, decimal::trunc(d, int(std::trunc(p))));
     });
 }
 FN(fRoundNum)
@@ -327,11 +421,8 @@ FN(fRoundNum)
         double d, p = 0;
         if (!number(c, argv[0], d)) { sqlite3_result_null(c); return; }
         if (argc > 1 && !number(c, argv[1], p)) { sqlite3_result_null(c); return; }
-        double m = std::pow(10.0, std::trunc(p));
         // half away from zero, on the decimal value the user sees
-        double x = d * m;
-        double r = std::round(x + (x >= 0 ? 1e-9 : -1e-9));
-        resultNumber(c, r / m);
+        resultNumber(c, decimal::round(d, int(std::trunc(p))));
     });
 }
 
@@ -494,7 +585,7 @@ FN(fMod)
     GUARD {
         double a, b;
         if (!number(c, argv[0], a) || !number(c, argv[1], b)) { sqlite3_result_null(c); return; }
-        resultNumber(c, b == 0 ? a : a - b * std::trunc(a / b));
+        resultNumber(c, b == 0 ? a : decimal::sub(a, decimal::mul(b, std::trunc(decimal::div(a, b)))));
     });
 }
 FN(fPower)
@@ -571,10 +662,12 @@ void SessionPrivate::registerFunctions()
 {
     struct F { const char* name; int argc; void (*fn)(sqlite3_context*, int, sqlite3_value**); bool det; };
     const F fns[] = {
-        {"ORA_CONCAT", -1, fConcat, true}, {"ORA_DIV", 2, fDiv, true},
+        {"ORA_CONCAT", -1, fConcat, true}, {"ORA_DIV", 2, fDiv, true}, {"ORA_NUM", 1, fNum, true},
+        {"ORA_ADD", 2, arith<addOverflow, decimal::add>, true}, {"ORA_SUB", 2, arith<subOverflow, decimal::sub>, true},
+        {"ORA_MUL", 2, arith<mulOverflow, decimal::mul>, true},
         {"ORA_NOT_NULL", 3, fNotNull, true}, {"ORA_CHECK_LEN", 4, fCheckLen, true}, {"ORA_DATE_DIFF", 2, fDateDiff, true},
         {"ORA_SYSDATE", 0, fSysdate, false}, {"ORA_USER", 0, fUser, false},
-        {"ORA_NEXTVAL", 1, fNextval, false}, {"ORA_CURRVAL", 1, fCurrval, false},
+        {"ORA_NEXTVAL", -1, fNextval, false}, {"ORA_CURRVAL", -1, fCurrval, false},
         {"ORA_CALL", -1, fCall, false}, {"ORA_PKGVAR", 1, fPkgVar, false},
         {"ORA_TO_CHAR_DATE", -1, fToCharDate, false}, {"ORA_TO_CHAR_NUM", -1, fToCharNum, true},
         {"ORA_TO_DATE", -1, fToDate, false}, {"ORA_TO_NUMBER", 1, fToNumber, true},
@@ -594,6 +687,7 @@ void SessionPrivate::registerFunctions()
     for (const F& f : fns)
         sqlite3_create_function_v2(db, f.name, f.argc, SQLITE_UTF8 | (f.det ? SQLITE_DETERMINISTIC : 0), this, f.fn, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ORA_SUM", 1, SQLITE_UTF8, this, nullptr, sumStep, sumFinal, nullptr);
+    sqlite3_create_function_v2(db, "ORA_AVG", 1, SQLITE_UTF8, this, nullptr, sumStep, avgFinal, nullptr);
 }
 
 // ---- format models ----
@@ -756,17 +850,19 @@ std::optional<double> parseDate(const QString& textIn, const QString& model)
     return toDays(QDateTime(d, t));
 }
 
-QString formatNumber(double v, const QString& modelIn)
+QString formatNumber(double v, const QString& modelIn, const QString& nls)
 {
     QString model = modelIn.toUpper();
     bool fm = model.startsWith(QLatin1String("FM"));
     if (fm) model = model.mid(2);
-    model.replace(QLatin1Char('D'), QLatin1Char('.')).replace(QLatin1Char('G'), QLatin1Char(','));
+    // '.' and ',' print as written; D and G print the session's (or the call's) characters
+    const QChar decimalChar = model.contains(QLatin1Char('D')) ? nls[0] : QLatin1Char('.');
+    model.replace(QLatin1Char('D'), QLatin1Char('.'));
     int dot = model.indexOf(QLatin1Char('.'));
     QString intPart = dot < 0 ? model : model.left(dot);
     QString fracPart = dot < 0 ? QString() : model.mid(dot + 1);
     int decimals = fracPart.size();
-    double rounded = std::round(std::fabs(v) * std::pow(10.0, decimals));
+    double rounded = std::round(decimal::round15(std::fabs(v) * std::pow(10.0, decimals)));
     QString digits = QString::number(rounded, 'f', 0);
     while (digits.size() < decimals + 1) digits.prepend(QLatin1Char('0'));
     QString intDigits = digits.left(digits.size() - decimals);
@@ -787,13 +883,13 @@ QString formatNumber(double v, const QString& modelIn)
             if (k >= 0 && !(k == 0 && intDigits == QLatin1String("0") && slotsFromRight > minDigits && decimals > 0)) outInt.prepend(intDigits[k--]);
             else if (slotsFromRight <= minDigits) outInt.prepend(QLatin1Char('0'));
             else if (!fm) outInt.prepend(QLatin1Char(' '));
-        } else if (m == QLatin1Char(',')) {
-            if (k >= 0) outInt.prepend(QLatin1Char(','));
+        } else if (m == QLatin1Char(',') || m == QLatin1Char('G')) {
+            if (k >= 0) outInt.prepend(m == QLatin1Char('G') ? nls[1] : QLatin1Char(','));
             else if (!fm) outInt.prepend(QLatin1Char(' '));
         }
     }
     QString out = outInt;
-    if (decimals > 0) out += QLatin1Char('.') + fracDigits;
+    if (decimals > 0) out += decimalChar + fracDigits;
     if (fm && decimals > 0 && fracPart.endsWith(QLatin1Char('9'))) {
         while (out.endsWith(QLatin1Char('0'))) out.chop(1);
     }

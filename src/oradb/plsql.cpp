@@ -3,7 +3,9 @@
 // conditions and assignments are evaluated here directly.
 #include "session_p.h"
 
+#include "decimal.h"
 #include "registry.h"
+
 
 #include <cmath>
 #include <sqlite3.h>
@@ -202,7 +204,7 @@ public:
             bool ln = l.isNumeric() || l.kind() == Variant::Date, rn = r.isNumeric() || r.kind() == Variant::Date;
             if (ln || rn) {
                 if (!ln || !rn) return false;  // mixed types: the engine converts as the server does
-                double a = l.toDouble(), b = r.toDouble();
+                const double a = decimal::round15(l.toDouble()), b = decimal::round15(r.toDouble());
                 c = a < b ? -1 : a > b ? 1 : 0;
             } else if (l.kind() == Variant::Text && r.kind() == Variant::Text) {
                 c = QString::compare(l.toString(), r.toString());

@@ -2,7 +2,11 @@
 
 #include "oradb/database.h"
 #include "oradb/session.h"
+#include "decimal.h"
 #include "session_p.h"
+
+
+#include <QSet>
 
 namespace oradb {
 
@@ -233,9 +237,14 @@ void Query::execute(bool wantRows)
     rowsAffected_ = rs.rowsAffected;
     if (!wantRows) return;
     fields_.clear();
+    QSet<QString> taken;  // upper case
     for (size_t i = 0; i < rs.cols.size(); ++i) {
         auto f = std::make_unique<Field>();
-        f->FieldName = rs.cols[i].name;
+        // a repeated name gets the first free suffix: PESO, PESO_1, PESO_2
+        QString name = rs.cols[i].name;
+        for (int n = 1; taken.contains(name.toUpper()); ++n) name = rs.cols[i].name + QStringLiteral("_%1").arg(n);
+        taken.insert(name.toUpper());
+        f->FieldName = name;
         f->DisplayLabel = f->FieldName;
         f->dataType = fieldType(rs.cols[i].type);
         f->Index = int(i);
@@ -399,7 +408,7 @@ bool Query::Locate(const QString& fields, const std::vector<Variant>& values, in
             const Variant& b = values[k];
             if (a.isNull() || b.isNull()) { ok = a.isNull() && b.isNull(); continue; }
             if ((a.isNumeric() || a.kind() == Variant::Date) && (b.isNumeric() || b.kind() == Variant::Date || b.kind() == Variant::Text)) {
-                try { ok = a.toDouble() == b.toDouble(); } catch (const Error&) { ok = false; }
+                try { ok = decimal::round15(a.toDouble()) == decimal::round15(b.toDouble()); } catch (const Error&) { ok = false; }
                 continue;
             }
             QString sa = a.toString(), sb = b.toString();

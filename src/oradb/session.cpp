@@ -1,7 +1,9 @@
 // Session: the engine connection, its catalogue, caches and transaction handling.
 #include "session_p.h"
 
+#include "decimal.h"
 #include "registry.h"
+
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -190,8 +192,9 @@ void bindVariant(sqlite3_stmt* st, int idx, const Variant& v)
     case Variant::Double: {
         // whole numbers travel as integers, so they compare with text columns as Oracle does
         double d = v.toDouble();
+        // the screens' doubles carry binary noise (10.1 + 10.2): bound as their decimal value
         if (d == std::trunc(d) && std::fabs(d) < 9e15) sqlite3_bind_int64(st, idx, sqlite3_int64(d));
-        else sqlite3_bind_double(st, idx, d);
+        else sqlite3_bind_double(st, idx, decimal::round15(d));
         break;
     }
     case Variant::Date: sqlite3_bind_double(st, idx, v.toDouble()); break;
@@ -263,6 +266,14 @@ void SessionPrivate::run(const sql::Translation& tr, BindSource& binds, ResultSe
             }
         }
     } busy(*e, e->privateCopy);
+    // statements run inside engine functions finish before the outer one goes on
+    ExecFrame frame;
+    struct Current {
+        ExecFrame*& slot;
+        ExecFrame* old;
+        ~Current() { slot = old; }
+    } current{running, running};
+    running = &frame;
     const quint64 key = binds.key();
     if (key != 0 && tr.slotsKey != key) {
         tr.bindSlots.clear();
@@ -679,7 +690,10 @@ bool Session::isLive(const Session* s)
 
 QString Session::user() const { return d_->user; }
 QString Session::fileName() const { return d_->file; }
-sqlite3* Session::handle() const { return d_->db; }
+namespace internal {
+SessionPrivate* d(const Session& s) { return s.d(); }
+sqlite3* handle(const Session& s) { return d(s)->db; }
+}  // namespace internal
 
 void Session::startTransaction()
 {
@@ -693,8 +707,17 @@ void Session::startTransaction()
 void Session::commit()
 {
     std::lock_guard lock(d_->mu);
+    if (!sqlite3_get_autocommit(d_->db)) {
+        try {
+            d_->control("COMMIT");
+        } catch (...) {
+            // the transaction stays open for the caller to roll back; an engine that already
+            // dropped it gets an empty one, so the caller's next statements stay inside one
+            if (d_->explicitTxn && sqlite3_get_autocommit(d_->db)) sqlite3_exec(d_->db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
     d_->explicitTxn = false;
-    if (!sqlite3_get_autocommit(d_->db)) d_->control("COMMIT");
 }
 
 void Session::rollback()
@@ -902,6 +925,20 @@ void Session::setPackageVariable(const QString& name, const Variant& v)
 {
     std::lock_guard lock(d_->mu);
     d_->pkgVars.insert(name.toUpper(), v);
+}
+
+QString Session::nlsNumericCharacters() const
+{
+    std::lock_guard lock(d_->mu);
+    return d_->nlsNumericCharacters;
+}
+
+void Session::setNlsNumericCharacters(const QString& chars)
+{
+    std::lock_guard lock(d_->mu);
+    if (chars.size() != 2 || chars[0] == chars[1] || chars[0].isDigit() || chars[1].isDigit())
+        throw Error::ora(12705, QStringLiteral("Cannot access NLS data files or invalid environment specified"), chars);
+    d_->nlsNumericCharacters = chars;
 }
 
 QString Session::nlsDateFormat() const

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 
+struct sqlite3;
 struct sqlite3_stmt;
 
 namespace oradb {
@@ -47,6 +48,16 @@ struct EngineStmt {
     bool privateCopy = false;  // made because the shared one was running; finalized after use
 };
 
+// One running engine statement: the sequence values its current row has taken.
+struct ExecFrame {
+    struct Seq {
+        QString name;
+        qint64 key;
+        qint64 value;
+    };
+    std::vector<Seq> seqs;
+};
+
 // One parsed and translated Oracle text.
 struct Prepared {
     enum Kind { Query, Dml, Block, SetRole, Commit, Rollback } kind = Query;
@@ -73,6 +84,7 @@ public:
     QHash<QString, Variant> pkgVars;
     QHash<QString, qint64> currval;
     QString nlsDateFormat = QStringLiteral("DD/MM/YYYY");
+    QString nlsNumericCharacters = QStringLiteral(".,");  // decimal, group
     std::optional<double> frozenClock;
     double clockShift = 0;
     bool explicitTxn = false;
@@ -80,6 +92,7 @@ public:
     int savepoints = 0;
     quint64 generation = 0;  // bumped when the catalogue changes (prepared texts are dropped)
     std::optional<Error> pendingError;  // raised inside an engine function
+    ExecFrame* running = nullptr;       // the innermost running engine statement
 
     QHash<QString, std::shared_ptr<Prepared>> cache;
     QHash<QString, std::shared_ptr<EngineStmt>> engine;
@@ -147,6 +160,7 @@ void runBlock(SessionPrivate& d, Prepared& p, BindSource& binds);
 // Oracle date format models (TO_CHAR / TO_DATE).
 QString formatDate(double days, const QString& model);
 std::optional<double> parseDate(const QString& text, const QString& model);
-QString formatNumber(double v, const QString& model);
+// nls: the decimal and the group character (NLS_NUMERIC_CHARACTERS)
+QString formatNumber(double v, const QString& model, const QString& nls = QStringLiteral(".,"));
 
 }  // namespace oradb

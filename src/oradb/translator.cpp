@@ -120,8 +120,13 @@ public:
         if (last == QLatin1String("NEXTVAL") || last == QLatin1String("CURRVAL")) {
             QString seq = cat_.resolveSequence(p.mid(0, p.size() - 1));
             if (seq.isEmpty()) throw Error::ora(2289, QStringLiteral("sequence does not exist"), p.mid(0, p.size() - 1).join(QLatin1Char('.')));
-            if (last == QLatin1String("NEXTVAL")) result.writes = true;
-            return {QStringLiteral("ORA_%1('%2')").arg(last, seq), 'N'};
+            // one value per sequence per row: every NEXTVAL of a row (and a CURRVAL beside it) gives
+            // the same number; the row key tells the engine function when a new row starts
+            if (last == QLatin1String("NEXTVAL")) {
+                result.writes = true;
+                nextvalSeqs_.insert(seq);
+            }
+            return {QStringLiteral("ORA_%1('%2',%3)").arg(last, seq, rowKey_), 'N'};
         }
         // column of a table in scope: alias.col, table.col, schema.table.col
         for (Scope* s = sc; s; s = s->parent) {
@@ -229,6 +234,8 @@ public:
                 s += QStringLiteral(" ORDER BY ") + o.join(QLatin1Char(','));
             }
             s += QLatin1Char(')');
+            // the engine's own window sums are binary: bring them to their decimal value
+            if (fn == QLatin1String("SUM") || fn == QLatin1String("AVG")) s = QStringLiteral("ORA_NUM(%1)").arg(s);
             return {s, fn == QLatin1String("MIN") || fn == QLatin1String("MAX") ? (a.empty() ? 'N' : A(0).type) : 'N'};
         }
         if (fn == QLatin1String("COUNT")) {
@@ -239,7 +246,7 @@ public:
         if (fn == QLatin1String("SUM") || fn == QLatin1String("AVG") || fn == QLatin1String("MIN") || fn == QLatin1String("MAX")) {
             argc(e, 1, 1);
             Out x = A(0);
-            QString f = fn == QLatin1String("SUM") ? QStringLiteral("ORA_SUM") : fn;
+            QString f = fn == QLatin1String("SUM") ? QStringLiteral("ORA_SUM") : fn == QLatin1String("AVG") ? QStringLiteral("ORA_AVG") : fn;
             return {QStringLiteral("%1(%2%3)").arg(f, e.distinct ? "DISTINCT " : "", x.sql), (fn == QLatin1String("MIN") || fn == QLatin1String("MAX")) ? x.type : 'N'};
         }
         if (fn == QLatin1String("NVL")) {
@@ -292,6 +299,7 @@ public:
             QString fmt = a.size() > 1 ? QLatin1Char(',') + A(1).sql : QString();
             if (x.type == 'D') return {QStringLiteral("ORA_TO_CHAR_DATE(%1%2)").arg(x.sql, fmt), 'T'};
             if (x.type == 'T' && a.size() == 1) return {x.sql, 'T'};
+            if (a.size() > 2) fmt += QLatin1Char(',') + A(2).sql;  // NLS_NUMERIC_CHARACTERS
             return {QStringLiteral("ORA_TO_CHAR_NUM(%1%2)").arg(x.sql, fmt), 'T'};
         }
         if (fn == QLatin1String("TO_DATE")) {
@@ -431,7 +439,11 @@ public:
                 if (op == QLatin1String("+") && (l.type == 'D' || r.type == 'D')) t = 'D';
                 if (op == QLatin1String("-") && l.type == 'D') t = r.type == 'D' ? 'N' : (r.type == '?' ? '?' : 'D');
                 if (op == QLatin1String("-") && l.type == 'D' && r.type == '?') t = 'D';
-                return {QStringLiteral("(%1 %2 %3)").arg(l.sql, op, r.sql), t};
+                if (t == 'D') return {QStringLiteral("(%1 %2 %3)").arg(l.sql, op, r.sql), t};
+                // quantities are decimal: the engine's binary arithmetic would leave 0.1 + 0.2 <> 0.3
+                const char* f = op == QLatin1String("+") ? "ORA_ADD" : op == QLatin1String("-") ? "ORA_SUB" : "ORA_MUL";
+                return {QStringLiteral("%1(%2,%3)").arg(QLatin1String(f), l.sql, r.sql), t};
+
             }
             compareTypes(l, r);
             return {QStringLiteral("(%1 %2 %3)").arg(l.sql, op, r.sql), 'N'};
@@ -668,6 +680,8 @@ public:
         QStringList items;
         std::vector<ColInfo> cols;
         rownumAllowed_ = true;
+        const QString outerKey = rowKey_;
+        rowKey_ = from.isEmpty() ? QStringLiteral("0") : QStringLiteral("row_number() OVER ()");
         for (const SelectItem& it : s.items) {
             if (it.expr->kind == EK::Star) {
                 bool any = false;
@@ -695,6 +709,7 @@ public:
             sc.aliases.insert(nm, o.type);
         }
         rownumAllowed_ = false;
+        rowKey_ = outerKey;
         QString sql = QStringLiteral("SELECT ");
         if (s.distinct) sql += QStringLiteral("DISTINCT ");
         sql += items.join(QStringLiteral(", "));
@@ -826,6 +841,7 @@ public:
             result.writes = true;
             QString table;
             Scope sc = tableScope(st.table, st.alias, table);
+            rowKey_ = quoteIdent(st.alias.isEmpty() ? table : st.alias) + QStringLiteral(".rowid");
             QStringList sets;
             for (const Assign& a : st.sets) {
                 if (a.cols.size() == 1) {
@@ -857,8 +873,17 @@ public:
         }
     }
 
+    // Rewrites the CURRVAL of a sequence that the statement also advances: Oracle gives the new value.
+    void finish()
+    {
+        for (const QString& seq : std::as_const(nextvalSeqs_))
+            result.sql.replace(QStringLiteral("ORA_CURRVAL('%1',").arg(seq), QStringLiteral("ORA_NEXTVAL('%1',").arg(seq));
+    }
+
     bool rownumAllowed_ = false;
     bool outerAllowed_ = false;
+    QString rowKey_ = QStringLiteral("0");  // what tells one row from the next where NEXTVAL is evaluated
+    QSet<QString> nextvalSeqs_;
     int views_ = 0;
     bool inOrderBy_ = false;
     QString pendingLimit_;
@@ -876,6 +901,7 @@ Translation translate(const QString& src, const Statement& st, Catalog& cat, Loc
 {
     Translator t(src, cat, locals);
     t.statement(st);
+    t.finish();
     return std::move(t.result);
 }
 
@@ -887,6 +913,7 @@ Translation translateExpression(const QString& src, const Expr& e, Catalog& cat,
     t.result.sql = QStringLiteral("SELECT ") + o.sql;
     t.result.isQuery = true;
     t.result.columns.push_back({QStringLiteral("V"), o.type});
+    t.finish();
     return std::move(t.result);
 }
 

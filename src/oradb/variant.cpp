@@ -1,6 +1,8 @@
 #include "oradb/variant.h"
 
+#include "decimal.h"
 #include "oradb/error.h"
+
 
 #include <cmath>
 #include <cstdio>
@@ -152,7 +154,7 @@ bool Variant::operator==(const Variant& o) const
     if ((isNumeric() || kind_ == Date) && (o.isNumeric() || o.kind_ == Date)) {
         if (kind_ == Int && o.kind_ == Int)
             return i_ == o.i_;
-        return toDouble() == o.toDouble();
+        return decimal::round15(toDouble()) == decimal::round15(o.toDouble());
     }
     if (kind_ == Blob || o.kind_ == Blob)
         return toBlob() == o.toBlob();

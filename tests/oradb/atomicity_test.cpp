@@ -161,4 +161,98 @@ TEST_F(Atomicity, CommitInsideBlockKeepsWhatCameBefore)
     EXPECT_EQ(ids(*other), "1");
 }
 
+// A scoped transaction starts one only when none is open; a joined one leaves the decision to
+// the owner; leaving the scope without commit undoes what the owner started.
+TEST_F(Atomicity, ScopedTransactionOwnsOrJoins)
+{
+    {
+        oradb::Transaction t(*s);
+        EXPECT_TRUE(t.owner());
+        EXPECT_TRUE(s->inTransaction());
+        ASSERT_EQ(run(*s, "INSERT INTO VORKA.T (ID) VALUES (1)"), 0);
+        EXPECT_EQ(ids(*other), "<no rows>");
+    }
+    EXPECT_FALSE(s->inTransaction());
+    EXPECT_EQ(ids(*s), "<no rows>") << "left without commit: rolled back";
+
+    {
+        oradb::Transaction t(*s);
+        ASSERT_EQ(run(*s, "INSERT INTO VORKA.T (ID) VALUES (2)"), 0);
+        t.commit();
+        EXPECT_FALSE(s->inTransaction());
+    }
+    EXPECT_EQ(ids(*other), "2");
+
+    s->startTransaction();
+    {
+        oradb::Transaction joined(*s);
+        EXPECT_FALSE(joined.owner());
+        ASSERT_EQ(run(*s, "INSERT INTO VORKA.T (ID) VALUES (3)"), 0);
+        joined.commit();
+    }
+    {
+        oradb::Transaction joined(*s);
+        joined.rollback();
+    }
+    {
+        oradb::Transaction joined(*s);  // left without commit: the owner's work stays
+    }
+    EXPECT_TRUE(s->inTransaction());
+    EXPECT_EQ(ids(*s), "2\n3");
+    EXPECT_EQ(ids(*other), "2") << "a joined commit publishes nothing";
+    s->rollback();
+    EXPECT_EQ(ids(*s), "2");
+
+    // through the plug-in's database object
+    oradb::Database db("Transacao_Teste");
+    db.attach(s.get());
+    {
+        oradb::Transaction t(db);
+        EXPECT_TRUE(db.InTransaction());
+        ASSERT_EQ(run(*s, "INSERT INTO VORKA.T (ID) VALUES (4)"), 0);
+    }
+    EXPECT_FALSE(db.InTransaction());
+    EXPECT_EQ(ids(*other), "2");
+}
+
+// A COMMIT refused by the engine (here a deferred foreign key) raises, keeps the transaction
+// open with its work, and a later rollback undoes it.
+TEST_F(Atomicity, FailedCommitKeepsTheTransactionOpen)
+{
+    s->execNative("CREATE TABLE \"VORKA.PAI\" (ID INTEGER PRIMARY KEY)");
+    s->execNative("CREATE TABLE \"VORKA.FILHO\" (ID INTEGER PRIMARY KEY, "
+                  "ID_PAI INTEGER REFERENCES \"VORKA.PAI\" (ID) DEFERRABLE INITIALLY DEFERRED)");
+    auto filhos = [&](oradb::Session& ss) { return ss.scalar("SELECT COUNT(*) FROM VORKA.FILHO").toInt(); };
+
+    oradb::Database db("Commit_Falho");
+    db.attach(s.get());
+    db.StartTransaction();
+    ASSERT_EQ(run(*s, "INSERT INTO VORKA.FILHO (ID, ID_PAI) VALUES (1, 99)"), 0);
+    try {
+        db.Commit();
+        ADD_FAILURE() << "the commit of an orphan row succeeded";
+    } catch (const oradb::Error& e) {
+        EXPECT_EQ(e.code(), 2291) << e.what();
+    }
+    EXPECT_TRUE(db.InTransaction());
+    EXPECT_EQ(filhos(*s), 1) << "the work stays in the open transaction";
+    db.Rollback();
+    EXPECT_FALSE(db.InTransaction());
+    EXPECT_EQ(filhos(*s), 0);
+    EXPECT_EQ(filhos(*other), 0);
+
+    // the same through a scoped transaction: its destructor rolls back after the failed commit
+    {
+        oradb::Transaction t(*s);
+        ASSERT_EQ(run(*s, "INSERT INTO VORKA.FILHO (ID, ID_PAI) VALUES (2, 98)"), 0);
+        EXPECT_THROW(t.commit(), oradb::Error);
+        EXPECT_TRUE(s->inTransaction());
+    }
+    EXPECT_FALSE(s->inTransaction());
+    EXPECT_EQ(filhos(*s), 0);
+    // the session goes on in autocommit
+    ASSERT_EQ(run(*s, "INSERT INTO VORKA.PAI (ID) VALUES (7)"), 0);
+    EXPECT_EQ(other->scalar("SELECT COUNT(*) FROM VORKA.PAI").toInt(), 1);
+}
+
 }  // namespace

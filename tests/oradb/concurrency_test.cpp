@@ -177,4 +177,55 @@ TEST(Concurrency, ThreadsShareOneSession)
     EXPECT_EQ(s->scalar("SELECT COUNT(DISTINCT ID) FROM VORKA.T").toInt(), 800);
 }
 
+// The label thread runs its statements on the screens' session while the screen holds a
+// transaction open: its rows belong to that transaction, so they commit or roll back with the
+// screen's own rows.
+TEST(Concurrency, WorkerThreadStatementsJoinTheOpenTransaction)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath("erp.db");
+    auto s = fixtureSession(file);
+    auto other = oradb::Session::openOwner(file);
+    oradb::Database db("Data_Base_Threads");
+    db.attach(s.get());
+    for (bool commit : {true, false}) {
+        SCOPED_TRACE(commit ? "commit" : "rollback");
+        s->execute("DELETE VORKA.T");
+        db.StartTransaction();
+        std::atomic<int> failures{0}, joined{0};
+        std::thread worker([&] {
+            try {
+                oradb::Transaction t(db);
+                if (!t.owner()) ++joined;
+                Query ins;
+                ins.setDatabaseName("data_base_threads");
+                ins.SQL.setText("INSERT INTO VORKA.T (ID, NOME) VALUES (:ID, 'ETIQUETA')");
+                for (int i = 0; i < 100; ++i) {
+                    ins.ParamByName("ID").setAsInteger(1000 + i);
+                    ins.ExecSQL();
+                }
+                t.commit();  // joined: the screen decides
+            } catch (const std::exception&) {
+                ++failures;
+            }
+        });
+        Query ins(s.get());
+        ins.SQL.setText("INSERT INTO VORKA.T (ID, NOME) VALUES (:ID, 'TELA')");
+        for (int i = 0; i < 100; ++i) {
+            ins.ParamByName("ID").setAsInteger(i);
+            ins.ExecSQL();
+        }
+        worker.join();
+        EXPECT_EQ(failures.load(), 0);
+        EXPECT_EQ(joined.load(), 1);
+        EXPECT_TRUE(db.InTransaction());
+        EXPECT_EQ(other->scalar("SELECT COUNT(*) FROM VORKA.T").toInt(), 0) << "nothing is visible before the commit";
+        EXPECT_EQ(s->scalar("SELECT COUNT(*) FROM VORKA.T").toInt(), 200);
+        if (commit) db.Commit();
+        else db.Rollback();
+        EXPECT_EQ(other->scalar("SELECT COUNT(*) FROM VORKA.T").toInt(), commit ? 200 : 0);
+    }
+}
+
 }  // namespace

@@ -70,7 +70,17 @@ const Case kCases[] = {
     {.name = "names_constant_and_alias_star", .sql = "SELECT 0 SELECIONADO, P.* FROM VORKA.PRODUTO P WHERE P.SEQUENCIAL_PRODUTO = 4",
      .expect = "0\t4\t1004\t\t0.1\t", .columns = "SELECIONADO\tSEQUENCIAL_PRODUTO\tCODIGO_PRODUTO\tDESCRICAO\tPESO_MEDIO\tDIAS_VALIDADE"},
 
+    {.name = "names_repeated_get_suffixes",
+     .sql = "SELECT P.PESO_MEDIO PESO, L.PESO, l.peso, 1 PESO_1 FROM VORKA.PRODUTO P, VORKA_PCP.LOTE_ENTRADA L "
+            "WHERE P.SEQUENCIAL_PRODUTO = 1 AND L.ID_LOTE_ENTRADA = 10",
+     .expect = "1.5\t20.5\t20.5\t1", .columns = "PESO\tPESO_1\tPESO_2\tPESO_1_1"},
+    {.name = "names_repeated_by_star",
+     .sql = "SELECT P.SEQUENCIAL_PRODUTO, L.* FROM VORKA.PRODUTO P, VORKA_PCP.LOTE_ENTRADA L WHERE P.SEQUENCIAL_PRODUTO = L.SEQUENCIAL_PRODUTO AND L.ID_LOTE_ENTRADA = 12",
+     .expect = "2\t12\t000012\t2\t25\t02/03/2024 10:30:00\t\t",
+     .columns = "SEQUENCIAL_PRODUTO\tID_LOTE_ENTRADA\tNUMERO_CAIXA\tSEQUENCIAL_PRODUTO_1\tPESO\tDATA_PRODUCAO\tCANCELADO\tOBS"},
+
     // --- the empty string is NULL ---
+
     {.name = "empty_literal_is_null", .sql = "SELECT NVL('', 'NULO'), LENGTH(''), 'A' || '' || 'B' FROM DUAL WHERE '' IS NULL", .expect = "NULO\t\tAB"},
     {.name = "empty_literal_compares_with_nothing", .sql = "SELECT COUNT(*) FROM VORKA.PRODUTO WHERE DESCRICAO = '' OR DESCRICAO <> ''", .expect = "0"},
     {.name = "numeric_parameter_name", .sql = "SELECT DESCRICAO FROM VORKA.PRODUTO WHERE upper(CODIGO_PRODUTO) = :1",
@@ -144,6 +154,11 @@ const Case kCases[] = {
     {.name = "to_char_numbers",
      .sql = "SELECT TO_CHAR(123), TO_CHAR(2.5), TO_CHAR(7, 'FM000'), TO_CHAR(1234.5, 'FM9999990.00'), TO_CHAR(12.3, 'FM990.000'), TO_CHAR(-3, 'FM990') FROM DUAL",
      .expect = "123\t2.5\t007\t1234.50\t12.300\t-3"},
+    {.name = "to_char_nls_argument",
+     .sql = "SELECT TO_CHAR(1234.5, 'FM9G990D00', 'NLS_NUMERIC_CHARACTERS = '',.'''), TO_CHAR(1234.5, '9G990D00', 'nls_numeric_characters='',.'''), "
+            "TO_CHAR(1234.5, 'FM9G990D00'), TO_CHAR(1234.5, 'FM9,990.00', 'NLS_NUMERIC_CHARACTERS = '',.''') FROM DUAL",
+     .expect = "1.234,50\t 1.234,50\t1,234.50\t1,234.50"},
+    {.name = "to_char_nls_argument_invalid", .sql = "SELECT TO_CHAR(1.5, '9D9', 'NLS_NUMERIC_CHARACTERS = ''..''') FROM DUAL", .expect = "ORA-12702"},
     {.name = "to_char_number_sign_position", .sql = "SELECT TO_CHAR(5, '000'), TO_CHAR(0.5) FROM DUAL", .expect = " 005\t.5"},
     {.name = "to_char_time_mask_is_no_parameter",
      .sql = "SELECT TO_CHAR(SYSDATE,'HH24:MI') HORA FROM DUAL WHERE TO_CHAR(SYSDATE,'HH24:MI') >= :INICIO",
@@ -252,9 +267,79 @@ const Case kCases[] = {
     {.name = "nextval_in_insert", .sql = "INSERT INTO VORKA.T (ID, NOME, DATA) VALUES (VORKA.SQ_T.NEXTVAL, 'A', SYSDATE)",
      .check = "SELECT ID, NOME, DATA FROM VORKA.T", .checkRows = "1\tA\t15/03/2024 14:30:00"},
     {.name = "currval_before_nextval", .sql = "SELECT VORKA.SQ_T.CURRVAL FROM DUAL", .expect = "ORA-08002"},
+    // one NEXTVAL per sequence per row, however often the row names it; CURRVAL beside it is that value
+    {.name = "nextval_twice_in_one_row", .sql = "SELECT VORKA.SQ_T.NEXTVAL A, VORKA.SQ_T.NEXTVAL B, VORKA.SQ_T.CURRVAL C FROM DUAL",
+     .expect = "1\t1\t1"},
+    {.name = "currval_before_nextval_in_one_row", .sql = "SELECT VORKA.SQ_T.CURRVAL C, VORKA.SQ_T.NEXTVAL N FROM DUAL", .expect = "1\t1"},
+    {.name = "nextval_per_row_of_a_table", .sql = "SELECT VORKA.SQ_T.NEXTVAL A, VORKA.SQ_T.NEXTVAL + 100 B FROM VORKA.PRODUTO",
+     .expect = "1\t101\n2\t102\n3\t103\n4\t104"},
+    {.name = "nextval_twice_in_insert", .sql = "INSERT INTO VORKA.T (ID, VALOR) VALUES (VORKA.SQ_T.NEXTVAL, VORKA.SQ_T.NEXTVAL * 10)",
+     .check = "SELECT ID, VALOR FROM VORKA.T", .checkRows = "1\t10"},
+    {.name = "nextval_per_row_of_insert_select",
+     .sql = "INSERT INTO VORKA.T (ID, VALOR) SELECT VORKA.SQ_T.NEXTVAL, VORKA.SQ_T.NEXTVAL + SEQUENCIAL_PRODUTO FROM VORKA.PRODUTO",
+     .check = "SELECT ID, VALOR FROM VORKA.T ORDER BY ID", .checkRows = "1\t2\n2\t4\n3\t6\n4\t8"},
+    {.name = "nextval_per_row_of_update",
+     .sql = "UPDATE VORKA_PCP.LOTE_ENTRADA L SET SEQUENCIAL_PRODUTO = VORKA.SQ_T.NEXTVAL, CANCELADO = VORKA.SQ_T.NEXTVAL",
+     .check = "SELECT COUNT(*), COUNT(DISTINCT SEQUENCIAL_PRODUTO), SUM(SEQUENCIAL_PRODUTO - CANCELADO), MAX(SEQUENCIAL_PRODUTO) FROM VORKA_PCP.LOTE_ENTRADA",
+     .checkRows = "4\t4\t0\t4"},
+    {.name = "nextval_per_execution_in_a_loop",
+     .sql = "BEGIN FOR i IN 1..3 LOOP INSERT INTO VORKA.T (ID, VALOR) VALUES (VORKA.SQ_T.NEXTVAL, VORKA.SQ_T.CURRVAL); END LOOP; "
+            ":R := VORKA.SQ_T.CURRVAL; END;",
+     .binds = {nullOut("R")}, .check = "SELECT ID, VALOR FROM VORKA.T ORDER BY ID", .checkRows = "1\t1\n2\t2\n3\t3", .outs = {{"R", "3"}}},
     {.name = "unknown_sequence", .sql = "SELECT VORKA.SQ_NAO_EXISTE.NEXTVAL FROM DUAL", .expect = "ORA-02289"},
 
+    // --- NUMBER is decimal ---
+    {.name = "decimal_sums_and_differences",
+     .sql = "SELECT CASE WHEN 0.1 + 0.2 = 0.3 THEN 'Y' ELSE 'N' END, CASE WHEN 10.1 + 10.2 = 20.3 THEN 'Y' ELSE 'N' END, "
+            "CASE WHEN 20.3 - 10.1 - 10.2 = 0 THEN 'Y' ELSE 'N' END, CASE WHEN 10.3 - 10.2 = 0.1 THEN 'Y' ELSE 'N' END FROM DUAL",
+     .expect = "Y\tY\tY\tY"},
+    {.name = "decimal_products_and_quotients",
+     .sql = "SELECT CASE WHEN 1.1 * 3 = 3.3 THEN 'Y' ELSE 'N' END, CASE WHEN 0.3 / 3 = 0.1 THEN 'Y' ELSE 'N' END, "
+            "CASE WHEN 3.3 / 1.1 = 3 THEN 'Y' ELSE 'N' END, CASE WHEN 1.005 * 1000 = 1005 THEN 'Y' ELSE 'N' END, "
+            "CASE WHEN 0.1 * 0.1 = 0.01 THEN 'Y' ELSE 'N' END, CASE WHEN 1 / 3 * 3 = 1 THEN 'Y' ELSE 'N' END FROM DUAL",
+     .expect = "Y\tY\tY\tY\tY\tN"},
+    {.name = "decimal_comparison_in_where", .sql = "SELECT COUNT(*) N FROM DUAL WHERE 0.1 + 0.2 = 0.3", .expect = "1"},
+    {.name = "decimal_column_arithmetic_in_where", .sql = "SELECT ID_LOTE_ENTRADA FROM VORKA_PCP.LOTE_ENTRADA WHERE PESO - 10.1 - 10.2 = 0.2",
+     .expect = "10"},
+    {.name = "decimal_returns_empty_a_box",
+     .sql = "DECLARE v_saldo NUMBER := 20.3; BEGIN v_saldo := v_saldo - 10.1; v_saldo := v_saldo - 10.2; "
+            "IF v_saldo = 0 THEN :R := 'ZERADA'; ELSE :R := TO_CHAR(v_saldo); END IF; END;",
+     .binds = {nullOut("R", DataType::String)}, .outs = {{"R", "ZERADA"}}},
+    {.name = "decimal_plsql_if",
+     .sql = "DECLARE a NUMBER := 0.1; b NUMBER := 0.2; v NUMBER := 0; BEGIN FOR i IN 1..10 LOOP v := v + a; END LOOP; "
+            "IF a + b = 0.3 AND v = 1 THEN :R := 'Y'; ELSE :R := 'N'; END IF; END;",
+     .binds = {nullOut("R", DataType::String)}, .outs = {{"R", "Y"}}},
+    {.name = "decimal_sum_of_many_thousandths",
+     .sql = "BEGIN FOR i IN 1..1000 LOOP INSERT INTO VORKA.T (ID, VALOR) VALUES (i, 0.001); END LOOP; END;",
+     .check = "SELECT CASE WHEN SUM(VALOR) = 1 THEN 'Y' ELSE 'N' END, CASE WHEN AVG(VALOR) = 0.001 THEN 'Y' ELSE 'N' END, "
+              "CASE WHEN SUM(VALOR * 3) = 3 THEN 'Y' ELSE 'N' END FROM VORKA.T",
+     .checkRows = "Y\tY\tY"},
+    {.name = "decimal_sum_of_three_decimal_weights",
+     .sql = "BEGIN INSERT INTO VORKA.T (ID, VALOR) VALUES (1, 12.345); INSERT INTO VORKA.T (ID, VALOR) VALUES (2, 7.005); "
+            "INSERT INTO VORKA.T (ID, VALOR) VALUES (3, 0.115); INSERT INTO VORKA.T (ID, VALOR) VALUES (4, 18.275); "
+            "INSERT INTO VORKA.T (ID, VALOR) VALUES (5, 3.333); INSERT INTO VORKA.T (ID, VALOR) VALUES (6, 9.999); "
+            "INSERT INTO VORKA.T (ID, VALOR) VALUES (7, 0.001); INSERT INTO VORKA.T (ID, VALOR) VALUES (8, 25.127); "
+            "INSERT INTO VORKA.T (ID, VALOR) VALUES (9, -0.1); END;",
+     .check = "SELECT COUNT(*) FROM VORKA.T HAVING SUM(VALOR) = 76.1 AND SUM(VALOR) - 76 = 0.1", .checkRows = "9"},
+    {.name = "decimal_bound_double", .sql = "SELECT COUNT(*) FROM DUAL WHERE :P = 20.3 AND :P - 10.2 = 10.1",
+     .expect = "1", .binds = {{"P", Variant(10.1 + 10.2)}}},
+    {.name = "decimal_bound_double_in_plsql", .sql = "BEGIN IF :P = 20.3 THEN :R := 'Y'; ELSE :R := 'N'; END IF; END;",
+     .binds = {{"P", Variant(10.1 + 10.2)}, nullOut("R", DataType::String)}, .outs = {{"R", "Y"}}},
+    {.name = "decimal_round_trunc_at_the_half",
+     .sql = "SELECT ROUND(1.005, 2), ROUND(2.675, 2), ROUND(-2.675, 2), ROUND(8.325, 2), ROUND(0.5), ROUND(-0.5), ROUND(2.5), "
+            "TRUNC(2.675, 2), TRUNC(-2.675, 2), TRUNC(0.29 * 100), ROUND(1250, -2), TRUNC(1299.9, -2) FROM DUAL "
+            "WHERE ROUND(1.005, 2) = 1.01 AND ROUND(2.675, 2) = 2.68 AND TRUNC(0.29 * 100) = 29",
+     .expect = "1.01\t2.68\t-2.68\t8.33\t1\t-1\t3\t2.67\t-2.67\t29\t1300\t1200"},
+    {.name = "decimal_to_char_at_the_half",
+     .sql = "SELECT TO_CHAR(1.005, 'FM0.00'), TO_CHAR(2.675, 'FM0.00'), TO_CHAR(1234.5678, 'FM9G990D000', 'NLS_NUMERIC_CHARACTERS = '',.'''), "
+            "TO_CHAR(0.1 + 0.2) FROM DUAL",
+     .expect = "1.01\t2.68\t1.234,568\t.3"},
+    {.name = "decimal_mod", .sql = "SELECT MOD(10.3, 0.1), MOD(7.5, 2), MOD(-7, 3) FROM DUAL", .expect = "0\t1.5\t-1"},
+    {.name = "decimal_text_operands", .sql = "SELECT '0.1' + 0.2, '2' * 3, 10 - '0.3' FROM DUAL", .expect = "0.3\t6\t9.7"},
+    {.name = "decimal_text_operand_not_a_number", .sql = "SELECT 'abc' * 3 FROM DUAL", .expect = "ORA-01722"},
+
     // --- server packages ---
+
     {.name = "package_function", .sql = "SELECT VORKA.PKG_TESTE.DOBRO(21) X, vorka.pkg_teste.dobro(1.25) FROM DUAL", .expect = "42\t2.5"},
     {.name = "package_function_without_parentheses", .sql = "SELECT VORKA.PKG_TESTE.GET_VALOR V FROM DUAL", .expect = "7", .columns = "V"},
     {.name = "package_function_in_where", .sql = "SELECT SEQUENCIAL_PRODUTO FROM VORKA.PRODUTO WHERE SEQUENCIAL_PRODUTO * 2 = VORKA.PKG_TESTE.DOBRO(:S)",

@@ -151,7 +151,102 @@ TEST_F(QueryTest, FieldsByNameAreCaseInsensitiveAndTyped)
     EXPECT_THROW(q.FieldByName("NAO_EXISTE"), oradb::Error);
 }
 
+// A layout decides by a field's type, so a column with nothing but NULLs keeps the type of its
+// expression or of the column it reads.
+TEST_F(QueryTest, AllNullColumnsKeepTheirType)
+{
+    struct Case {
+        const char* expr;
+        DataType type;
+    };
+    const Case cases[] = {
+        {"L.PESO", DataType::Float},
+        {"L.OBS", DataType::String},
+        {"L.DATA_PRODUCAO", DataType::DateTime},
+        {"NVL(L.PESO, NULL)", DataType::Float},
+        {"L.PESO * 2", DataType::Float},
+        {"TRUNC(L.DATA_PRODUCAO)", DataType::DateTime},
+        {"L.DATA_PRODUCAO + 1", DataType::DateTime},
+        {"CASE WHEN 1 = 0 THEN L.DATA_PRODUCAO END", DataType::DateTime},
+        {"DECODE(L.CANCELADO, 1, NULL, L.DATA_PRODUCAO)", DataType::DateTime},
+        {"TO_CHAR(L.PESO)", DataType::String},
+        {"(SELECT MAX(X.DATA_PRODUCAO) FROM VORKA_PCP.LOTE_ENTRADA X WHERE X.ID_LOTE_ENTRADA = L.ID_LOTE_ENTRADA)", DataType::DateTime},
+        {"V.D", DataType::DateTime},
+        {"V.N", DataType::Float},
+        {":NUM", DataType::Float},
+        {":DAT", DataType::DateTime},
+    };
+    for (const Case& c : cases) {
+        for (const char* where : {"1 = 0", "L.ID_LOTE_ENTRADA = 13 AND L.DATA_PRODUCAO IS NULL AND L.PESO IS NULL"}) {
+            Query q(s.get());
+            // row 13 has no date; PESO is 10, so the second filter finds no row either
+            q.SQL.setText(QStringLiteral("SELECT %1 X FROM VORKA_PCP.LOTE_ENTRADA L, "
+                                         "(SELECT DATA_PRODUCAO D, PESO N FROM VORKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = 13) V WHERE %2")
+                              .arg(c.expr, where));
+            if (oradb::Param* p = q.Params().FindParam("NUM")) p->dataType = DataType::Float;
+            if (oradb::Param* p = q.Params().FindParam("DAT")) p->dataType = DataType::DateTime;
+            q.Open();
+            EXPECT_EQ(q.Fields(0).dataType, c.type) << c.expr << " where " << where;
+        }
+    }
+    // a row whose value is NULL keeps the declared type as well
+    Query q(s.get());
+    q.SQL.setText("SELECT DATA_PRODUCAO, OBS, PESO + NULL FROM VORKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = 13");
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 1);
+    EXPECT_EQ(q.Fields(0).dataType, DataType::DateTime);
+    EXPECT_EQ(q.Fields(1).dataType, DataType::String);
+    EXPECT_EQ(q.Fields(2).dataType, DataType::Float);
+}
+
+// Labels print weights with the plant's decimal comma: D and G follow the session's setting
+// unless the call names its own.
+TEST_F(QueryTest, NumericCharactersOfTheSession)
+{
+    const char* sql = "SELECT TO_CHAR(1234.5, 'FM9G990D00'), TO_CHAR(2.5), "
+                      "TO_CHAR(1234.5, 'FM9G990D00', 'NLS_NUMERIC_CHARACTERS = ''.,''') FROM DUAL";
+    EXPECT_EQ(rows(sql), "1,234.50\t2.5\t1,234.50");
+    s->setNlsNumericCharacters(",.");
+    EXPECT_EQ(s->nlsNumericCharacters(), ",.");
+    EXPECT_EQ(rows(sql), "1.234,50\t2,5\t1,234.50");
+    for (const char* bad : {"", ",", "..", "1."}) EXPECT_THROW(s->setNlsNumericCharacters(bad), oradb::Error) << bad;
+    EXPECT_EQ(s->nlsNumericCharacters(), ",.");
+}
+
+// Results reach the screens as the doubles of their decimal values: what AsFloat gives equals
+// the C++ literal, so the screens' own comparisons and sums agree with the server's.
+TEST_F(QueryTest, DecimalResultsAreTheDoublesOfTheirLiterals)
+{
+    struct Case {
+        const char* expr;
+        double value;
+    };
+    const Case cases[] = {
+        {"0.1 + 0.2", 0.3},
+        {"20.3 - 10.1", 10.2},
+        {"1.1 * 3", 3.3},
+        {"0.3 / 3", 0.1},
+        {"ROUND(2.675, 2)", 2.68},
+        {"ROUND(1.005, 2)", 1.01},
+        {"TRUNC(12.3456, 3)", 12.345},
+        {"(SELECT SUM(PESO) FROM VORKA_PCP.LOTE_ENTRADA) / 3", 25.0833333333333},
+        {"(SELECT SUM(PESO * 1.1) FROM VORKA_PCP.LOTE_ENTRADA)", 82.775},
+        {"(SELECT AVG(PESO_MEDIO) FROM VORKA.PRODUTO)", 1.28333333333333},
+        {"NVL(:P, 0) + 0.1", 20.4},
+    };
+    for (const Case& c : cases) {
+        Query q(s.get());
+        q.SQL.setText(QStringLiteral("SELECT %1 V FROM DUAL").arg(c.expr));
+        if (oradb::Param* p = q.Params().FindParam("P")) p->setAsFloat(10.1 + 10.2);
+        q.Open();
+        EXPECT_EQ(q.Fields(0).AsFloat(), c.value) << c.expr;
+    }
+}
+
 TEST_F(QueryTest, SequencesAdvancePerDatabaseAndCurrvalIsPerSession)
+
+
+
 {
     QTemporaryDir dir;
     const QString file = dir.filePath("seq.db");

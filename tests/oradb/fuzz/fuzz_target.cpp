@@ -2,6 +2,7 @@
 
 #include "../oradb_test_util.h"
 #include "../test_package.h"
+#include "oradb/engine.h"
 
 #include <sqlite3.h>
 
@@ -26,7 +27,7 @@ oradb::Session& session()
     if (!g_session) {
         oradbtest::registerTestPackage();
         g_session = oradbtest::fixtureSession();
-        sqlite3_progress_handler(g_session->handle(), 1000, progress, nullptr);
+        sqlite3_progress_handler(oradb::internal::handle(*g_session), 1000, progress, nullptr);
         // Close before the library's own statics go away at exit.
         static bool registered = false;
         if (!registered) {

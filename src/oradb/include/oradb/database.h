@@ -6,8 +6,11 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace oradb {
 
@@ -31,6 +34,7 @@ public:
     void detach();
     Session* session() const { return session_; }
     bool Connected() const { return session_ != nullptr; }
+    // Lookups, connecting and the list of data sets are safe from any thread.
 
     void Open();   // connect by itself from Params, then AfterConnect
     void Close();  // closes the data sets; drops an owned connection
@@ -48,8 +52,9 @@ public:
 
 private:
     QString name_;
-    Session* session_ = nullptr;
+    std::atomic<Session*> session_ = nullptr;
     std::unique_ptr<Session> owned_;
+    mutable std::recursive_mutex mu_;  // connection and data-set list
     std::vector<Query*> queries_;
 };
 

@@ -12,12 +12,15 @@
 #include <optional>
 #include <vector>
 
-struct sqlite3;
-
 namespace oradb {
 
 class Session;
 class SessionPrivate;
+class Query;
+class Transaction;
+namespace internal {
+SessionPrivate* d(const Session& s);
+}
 
 // Server-side routines (package functions and procedures) are C++ registered by qualified
 // name, upper case ("VORKA.PKG_VORKA.SET_EMPRESA"). Arguments are passed by reference so a
@@ -53,6 +56,7 @@ public:
     static bool isLive(const Session* s);
 
     // Explicit transactions (BEGIN IMMEDIATE). Outside one every statement commits on its own.
+    // A COMMIT that fails raises its error and leaves the transaction open (roll it back).
     void startTransaction();
     void commit();
     void rollback();
@@ -84,6 +88,9 @@ public:
     // Implicit date <-> text conversions use this model (default "DD/MM/YYYY").
     QString nlsDateFormat() const;
     void setNlsDateFormat(const QString& fmt);
+    // Decimal and group characters of TO_CHAR's D and G (default ".,"); two distinct characters.
+    QString nlsNumericCharacters() const;
+    void setNlsNumericCharacters(const QString& decimalAndGroup);
 
     // Server clock: SYSDATE. Tests freeze it or shift it (in days).
     double sysdate() const;
@@ -93,10 +100,11 @@ public:
     // Caches: translations and prepared statements per distinct SQL text.
     void clearStatementCache();
 
-    sqlite3* handle() const;
-    SessionPrivate* d() const { return d_.get(); }
-
 private:
+    friend class Query;
+    friend class Transaction;
+    friend SessionPrivate* internal::d(const Session& s);
+    SessionPrivate* d() const { return d_.get(); }
     Session();
     std::unique_ptr<SessionPrivate> d_;
 };
