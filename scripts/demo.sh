@@ -42,7 +42,7 @@ grep -qs CONSULTA_STATUS_IMPRESSORA "$OUT/work/desossa.ini" || printf '[General]
 rm -f "$SHOT"
 xvfb-run -a -s "-screen 0 1280x800x24" \
   "$BUILD/bin/desossa-host" --db "$OUT/plant.db" --user OPERADOR --password-file "$OUT/password" \
-  --language 1 --company 1 --screenshot "$SHOT"
+  --role-password-file "$OUT/role-password" --language 1 --company 1 --screenshot "$SHOT"
 test -s "$SHOT"
 echo "screenshot: $SHOT"
 # The weighing station on the line "Desossa Balança": the scale simulator streams 12.34 kg on a
@@ -58,7 +58,7 @@ STATION_SHOT=$OUT/estacao-pesagem.png
 rm -f "$STATION_SHOT"
 DESOSSA_SERIAL_ALIASES="COM1=$(head -1 "$OUT/scale-sim.out")" xvfb-run -a -s "-screen 0 1280x800x24" \
   "$BUILD/bin/desossa-host" --db "$OUT/plant.db" --user OPERADOR --password-file "$OUT/password" \
-  --language 1 --company 1 --station-screenshot "$STATION_SHOT" --station-line 3 --station-product 1010
+  --role-password-file "$OUT/role-password" --language 1 --company 1 --station-screenshot "$STATION_SHOT" --station-line 3 --station-product 1010
 test -s "$STATION_SHOT"
 echo "station: $STATION_SHOT"
 # The production entry report of a demo order: PDF and preview picture in out/demo/.
