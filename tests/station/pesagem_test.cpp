@@ -235,6 +235,7 @@ TEST_F(PesagemSerial, CapturaEReproducao) {
         EXPECT_EQ(f->confirmacoes, 2);
         confirmados = f->pesosConfirmados;
     }
+    const QString ultimo = vistos.last();  // after the last reading (a booking clears the display)
     vistos.removeDuplicates();  // the weights in the order they first showed
     qunsetenv("CAPTURA_DISPOSITIVOS");
     platform::captura::recarrega();
@@ -256,7 +257,7 @@ TEST_F(PesagemSerial, CapturaEReproducao) {
     waitFor([&] {
         if (reproduzidos.isEmpty() || reproduzidos.last() != f->Label8->text())
             if (f->Label8->text() != QLatin1String("0.000") || !reproduzidos.isEmpty()) reproduzidos << f->Label8->text();
-        return f->confirmacoes == 2 && f->Label8->text() == vistos.last();
+        return f->confirmacoes == 2 && f->Label8->text() == ultimo;
     }, 10000);
     reproduzidos.removeDuplicates();
     int i = 0;
@@ -265,7 +266,7 @@ TEST_F(PesagemSerial, CapturaEReproducao) {
         EXPECT_LT(i, vistos.size()) << v.toStdString() << " was never shown while capturing";
     }
     EXPECT_GE(reproduzidos.size(), vistos.size() - 1);
-    EXPECT_EQ(f->Label8->text(), vistos.last());
+    EXPECT_EQ(f->Label8->text(), ultimo);
     EXPECT_EQ(f->pesosConfirmados, confirmados);
     sim.write("quit\n");
     sim.waitForFinished(3000);
