@@ -1,0 +1,242 @@
+// The raw-material return screen on a fresh database: a scale on a pseudo-terminal, labels typed
+// as a keyboard reader does, return labels at the virtual label printer on loopback.
+#include "fixture.h"
+
+#include "../devices/pty.h"
+#include "VirtualPrinter.h"
+#include "labels/GeraEtiquetaTesteira.h"
+#include "platform/format/Format.h"
+#include "platform/printer/PrinterOutput.h"
+#include "platform/serial/ComPort.h"
+#include "production/PesagemDesossaRetorno.h"
+#include "production/RetornoRegras.h"
+
+using namespace prodtest;
+using testsupport::waitFor;
+
+namespace {
+
+const char* kEtiqueta = "R000000000012345";
+
+// Generic frame: STX, six digits with three decimals, 'E' when stable, ETX.
+QByteArray quadro(double kg, bool estavel = true) {
+    return QByteArray("\x02") + QByteArray::number(qint64(std::llround(kg * 1000))).rightJustified(6, '0') +
+           (estavel ? "E" : "M") + "\x03";
+}
+
+class Retorno : public Planta {
+protected:
+    labelprinter::PrinterThread printer{[] {
+        labelprinter::Options o;
+        o.port = 0;
+        return o;
+    }()};
+    std::unique_ptr<Pty> pty;
+
+    void SetUp() override {
+        Planta::SetUp();
+        ASSERT_TRUE(printer.ok());
+        pty = std::make_unique<Pty>();
+        platform::TComPort::setPortAlias(QStringLiteral("COM7"), pty->path);
+        platform::printer::setOutput(nullptr);
+        platform::printer::setTimeouts(1500, 1500);
+        platform::printer::setStatusCheck(0);
+        TGeraEtiquetaTesteira::tempoConfirmacaoMs = 0;
+
+        db.insert("VORKA_MAT.TIPO_MOVIMENTACAO", {{"TIPO_MOVIMENTO", "31"}, {"DESCRICAO", "Retorno"}, {"ESPECIE_RELACIONADA", "ERD"}});
+        db.insert("VORKA_PCP.LINHA_PRODUCAO", {{"ID_LINHA_PRODUCAO", 1}, {"CODIGO_EMPRESA", 1}, {"DESCRICAO", "Desossa"},
+                                               {"CODIGO_FABRICA", 7}, {"UTILIZA_RETORNO_MATERIA_PRIMA", 1},
+                                               {"TP_MOV_ENTRADA_RETORNO_DES", "31"}, {"CODIGO_ALMOXARIFADO_PRODUCAO", 4}});
+        db.insert("VORKA_PCP.TABELA_PCP", {{"ID_TABELA_PCP", 1}, {"CODIGO_EMPRESA", 1}, {"ID_LINHA_PRODUCAO", 1},
+                                           {"DATA_PROGRAMACAO", Variant::date(hoje)}, {"SITUACAO", "A"}});
+        db.exec(QStringLiteral("INSERT INTO VORKA_PCP.HISTORICO_HORAS_TABELA_PCP (ID_HISTORICO_HORAS_TABELA_PCP, "
+                               "ID_TABELA_PCP, SITUACAO, DATA_INICIO) VALUES (1, 1, 'A', SYSDATE)"));
+        db.insert("VORKA_PCP.ORDEM_PRODUCAO", {{"ID_ORDEM_PRODUCAO", 1}, {"CODIGO_EMPRESA", 1}, {"ID_TABELA_PCP", 1},
+                                               {"SEQUENCIAL_PRODUTO", 1}, {"DATA", Variant::date(hoje)}});
+        db.insert("VORKA_MAT.MATERIAL", {{"CODIGO_MATERIAL", 100}, {"DESCRICAO", "Picanha"}, {"ID_LAYOUT_EXP", 30}});
+        db.exec(QStringLiteral("UPDATE VORKA_VEN.PRODUTO SET CODIGO_MATERIAL = 100, IMPRIMIR_ETIQUETA_PRODUCAO = 1 WHERE SEQUENCIAL_PRODUTO = 1"));
+        db.insert("VORKA_PCP.PARAMETRO_NUMERO_ETIQUETA", {{"CODIGO_EMPRESA", 1}, {"IMPRIME_EMPRESA", 1}});
+        db.insert("VORKA_VEN.LAYOUT_EXP", {{"ID_LAYOUT_EXP", 30}, {"DESCRICAO", "Retorno"}, {"ATIVO", 1}, {"NOVO_LAYOUT", 1},
+                                           {"SQL", "SELECT :NUMERO_CAIXA NUMERO FROM DUAL"},
+                                           {"LAYOUT_ETIQUETA", "^XA^FD<<NUMERO>>^XZ"}});
+        // the raw-material box that entered order 1 with 20.3 kg
+        db.insert("VORKA_PCP.LOTE_ENTRADA", {{"ID_LOTE_ENTRADA", 500}, {"NUMERO_CAIXA", kEtiqueta}, {"SEQUENCIAL_PRODUTO", 1},
+                                             {"PESO", 20.3}, {"DATA_PRODUCAO", Variant::date(hoje - 2)},
+                                             {"DATA_VALIDADE", Variant::date(hoje + 30)}, {"ORIGEM", "P"},
+                                             {"CANCELADO", 1}, {"ID_ITEM_RECEPCAO_PRODUTO", 77}});
+        db.insert("VORKA_PEC.PESAGEM_DESOSSA", {{"ID_PESAGEM_DESOSSA", 900}, {"ID_ORDEM_PRODUCAO", 1}, {"PESO", 20.3},
+                                                {"ID_LOTE_ENTRADA", 500}, {"SEQUENCIAL_PRODUTO", 1}});
+    }
+    void TearDown() override {
+        EXPECT_TRUE(waitFor([] { return TGeraEtiquetaTesteira::emExecucao() == 0; }, 15000));
+        TGeraEtiquetaTesteira::tempoConfirmacaoMs = 800;
+        platform::TComPort::clearPortAliases();
+        platform::printer::setTimeouts(0, 0);
+        platform::printer::setStatusCheck(-1);
+        Planta::TearDown();
+    }
+
+    std::unique_ptr<TF_PesagemDesossaRetorno> abre() {
+        auto f = std::make_unique<TF_PesagemDesossaRetorno>();
+        f->Contexto.ID_LINHA_PRODUCAO = 1;
+        f->Contexto.CODIGO_EMPRESA = 1;
+        f->Contexto.ordem.ID_ORDEM_PRODUCAO = 1;
+        f->Contexto.ordem.ID_TABELA_PCP = 1;
+        auto& p = f->parametroPeriferico;
+        p.balancaComunicacao = QStringLiteral("S");
+        p.PortaComunicacao = QStringLiteral("COM7");
+        p.BitsSegundos = 9600;
+        p.BitsDados = 8;
+        p.BitsParada = 1;
+        p.CaracterInicio = 2;
+        p.CaracterFim = 3;
+        p.PosicoesInicioPeso = 2;
+        p.TamanhoString = 6;
+        p.NumeroDecimais = 3;
+        p.PosicoesInicioEstab = 8;
+        p.CaracterEstab = QStringLiteral("E");
+        p.UtilizaEstabilizacaoBalanca = 1;
+        p.TipoLeitor = QStringLiteral("L");
+        f->portaImpressoraQuarteio = printer.address();
+        f->show();
+        f->btnAbrirPesagemClick();
+        return f;
+    }
+    void le(TF_PesagemDesossaRetorno& f, const QString& etiqueta = QString::fromLatin1(kEtiqueta)) {
+        f.edtManualID->setText(etiqueta);
+        f.edtManualIDExit();
+    }
+    // A stable weight on the scale, waited for until the screen shows it.
+    void pesa(TF_PesagemDesossaRetorno& f, double kg) {
+        pty->write(quadro(kg));
+        const QString bruto = platform::FormatFloat(QStringLiteral("###0.000"), kg);
+        EXPECT_TRUE(waitFor([&] { return f.txtPesoBruto->text() == bruto; })) << bruto.toStdString() << " pesando " << f.Pesando << " shown " << f.txtPesoBruto->text().toStdString() << " port " << f.ComPortBalanca->Connected();
+    }
+    // Read, weigh, confirm, then empty the scale for the next return.
+    void retorna(TF_PesagemDesossaRetorno& f, double kg) {
+        le(f);
+        pesa(f, kg);
+        ASSERT_TRUE(f.btnConfirma->isEnabled());
+        f.btnConfirmaClick(f.btnConfirma);
+        le(f);
+        pesa(f, 0);
+        f.btnAbrirPesagemClick();
+        f.btnAbrirPesagemClick();
+    }
+    static bool mostrou(const QString& texto) {
+        QStringList todas;
+        for (const auto& m : testsupport::messages()) {
+            if (m.text == texto) return true;
+            todas << m.text;
+        }
+        ADD_FAILURE() << "shown: " << todas.join(" | ").toStdString();
+        return false;
+    }
+};
+
+}  // namespace
+
+TEST(RetornoRegras, CompletaEtiquetaDigitada) {
+    const struct {
+        const char* texto;
+        int digitos;
+        const char* esperado;
+    } casos[] = {
+        {"123456789012", 0, "R000123456789012"},
+        {"A12345", 0, "A000000000012345"},
+        {"R55", 0, "R000000000000055"},
+        {"PA", 0, "PA"},
+        {"1234567890123456", 0, "1234567890123456"},
+        {"123456789012", 12, "123456789012"},
+    };
+    for (const auto& c : casos) EXPECT_QEQ(retorno::CompletaEtiqueta(c.texto, c.digitos), c.esperado) << c.texto;
+}
+
+TEST(RetornoRegras, PesoRestanteEmGramasExatos) {
+    platform::DecimalSeparator = QLatin1Char('.');
+    platform::ThousandSeparator = QLatin1Char(',');
+    EXPECT_TRUE(retorno::ExcessoRetorno(20.3, 10.1, 10.2).isEmpty());
+    EXPECT_TRUE(retorno::ExcessoRetorno(20.0, 15.0, 5.0).isEmpty());
+    EXPECT_QEQ(retorno::ExcessoRetorno(20.0, 15.0, 5.001),
+               "Atenção! O Peso da Etiqueta Lida: 20.000 é Menor que o Peso de Retorno: 20.001 ! ");
+}
+
+// Two returns reach the entered 20.3 kg exactly (10.1 + 10.2) and are written with their values
+// and labelled with the generated box number; one gram more is refused and writes nothing.
+TEST_F(Retorno, RetornosAteOPesoDeEntradaEUmGramaAMaisRecusado) {
+    auto f = abre();
+    retorna(*f, 10.1);
+    retorna(*f, 10.2);
+    ASSERT_EQ(db.count("VORKA_PEC.ENTRADA_DESOSSA_RETORNO"), 2);
+    EXPECT_EQ(db.scalar("SELECT SUM(PESO_RETORNO) FROM VORKA_PEC.ENTRADA_DESOSSA_RETORNO").toString(), QStringLiteral("20.3"));
+    const auto linha = [&](const char* sql) { return db.scalar(QString::fromLatin1(sql)).toString(); };
+    EXPECT_QEQ(linha("SELECT ID_ORDEM_PRODUCAO || '|' || ID_LOTE_ENTRADA_LIDO || '|' || PESO_RETORNO || '|' || "
+                     "QTDE_PECAS_RETORNO || '|' || ID_ITEM_RECEPCAO_PRODUTO FROM VORKA_PEC.ENTRADA_DESOSSA_RETORNO "
+                     "WHERE ID_ENTRADA_DESOSSA_RETORNO = 1"),
+               "1|500|10.1|1|77");
+    EXPECT_QEQ(linha("SELECT L.NUMERO_CAIXA || '|' || L.PESO || '|' || L.TIPO_MOVIMENTO || '|' || L.ESPECIE_MOVIMENTO || '|' || "
+                     "L.CODIGO_ALMOXARIFADO || '|' || L.QUARTEIO || L.DESOSSA || L.PRODUCAO || '|' || L.CANCELADO || '|' || "
+                     "L.ID_TABELA_PCP || '|' || L.NOME_TERMINAL FROM VORKA_PCP.LOTE_ENTRADA L, VORKA_PEC.ENTRADA_DESOSSA_RETORNO E "
+                     "WHERE L.ID_LOTE_ENTRADA = E.ID_LOTE_ENTRADA_RETORNO AND E.ID_ENTRADA_DESOSSA_RETORNO = 2"),
+               "00000002007|10.2|31|ERD|4|111|0|1|TERM01");
+    ASSERT_TRUE(printer.printer()->waitForJobs(2, 5000));
+    QList<QByteArray> jobs = printer.printer()->jobs();
+    std::sort(jobs.begin(), jobs.end());
+    EXPECT_EQ(jobs, (QList<QByteArray>{"^XA^FD00000001007^XZ\r\n", "^XA^FD00000002007^XZ\r\n"}));
+    EXPECT_EQ(f->Q_PesagemRetorno.RecordCount(), 2);
+
+    testsupport::clearMessages();
+    le(*f);
+    pesa(*f, 0.001);
+    f->btnConfirmaClick(f->btnConfirma);
+    EXPECT_TRUE(mostrou("Atenção! O Peso da Etiqueta Lida: 20.300 é Menor que o Peso de Retorno: 20.301 !"));
+    EXPECT_EQ(db.count("VORKA_PEC.ENTRADA_DESOSSA_RETORNO"), 2);
+    EXPECT_EQ(db.count("VORKA_PCP.LOTE_ENTRADA"), 3);
+}
+
+// A product that prints no production label: the return is written, the printer gets nothing.
+TEST_F(Retorno, ProdutoSemEtiquetaGravaSemImprimir) {
+    db.exec(QStringLiteral("UPDATE VORKA_VEN.PRODUTO SET IMPRIMIR_ETIQUETA_PRODUCAO = 0"));
+    auto f = abre();
+    retorna(*f, 5);
+    EXPECT_EQ(db.count("VORKA_PEC.ENTRADA_DESOSSA_RETORNO"), 1);
+    EXPECT_TRUE(waitFor([] { return TGeraEtiquetaTesteira::emExecucao() == 0; }, 15000));
+    EXPECT_TRUE(printer.printer()->jobs().isEmpty());
+}
+
+// Labels that did not enter the order; an order no longer active.
+TEST_F(Retorno, EtiquetaRecusada) {
+    auto f = abre();
+    le(*f, "R000000000099999");
+    EXPECT_TRUE(mostrou("\rEtiqueta inválida, ou não Efetuada a Entrada na Desossa!"));
+    EXPECT_TRUE(mostrou("\rNão foi encontrada a Ordem de Produção para a Etiqueta Lida!"));
+    EXPECT_FALSE(f->Pesando);
+
+    testsupport::clearMessages();
+    db.exec(QStringLiteral("UPDATE VORKA_PCP.HISTORICO_HORAS_TABELA_PCP SET DATA_FIM = SYSDATE"));
+    le(*f);
+    EXPECT_TRUE(mostrou("Atenção! \nA Ordem de Produção 1 Linha: Desossa Data: 10/03/2026\n , não esta ativa no Controle de Produção!"));
+    EXPECT_FALSE(f->Pesando);
+}
+
+// Second copy: nothing to copy; a user without the right is refused.
+TEST_F(Retorno, SegundaVia) {
+    auto f = abre();
+    f->btnSegundaViaGarraoClick();
+    EXPECT_TRUE(mostrou("ATENÇÃO! Não existe(m) pesagem(s) para esta operação."));
+    retorna(*f, 4);
+    db.insert("VORKA_RH.FUNCIONARIO", {{"ID_FUNCIONARIO", 2}, {"NOME", "Sem direito"}, {"USERNAME", "JOAO"}});
+    testsupport::answerNext([](QWidget* w) {
+        auto* login = qobject_cast<TF_VerificaSenha*>(w);
+        ASSERT_TRUE(login);
+        login->Conectou = true;
+        login->Usuario->setText("JOAO");
+        login->setModalResult(platform::mrOk);
+    });
+    testsupport::answerClick("btnOk");  // the refusal's OK
+    f->btnSegundaViaGarraoClick();
+    EXPECT_TRUE(mostrou("Usuário sem permissão para emitir segunda via de etiqueta! Verifique as permissões no cadastro de "
+                        "funcionário!"));
+    EXPECT_TRUE(waitFor([] { return TGeraEtiquetaTesteira::emExecucao() == 0; }, 15000));
+    EXPECT_EQ(printer.printer()->jobs().size(), 1);
+}
