@@ -8,6 +8,7 @@
 #include "platform/media/Sound.h"
 #include "platform/ui/Modal.h"
 #include "platform/serial/ComPort.h"
+#include "production/PesagemDesossaRetornoEstorno.h"
 #include "production/RetornoRegras.h"
 #include "ui/base/Mensagem.h"
 
@@ -61,7 +62,6 @@ TF_PesagemDesossaRetorno::TF_PesagemDesossaRetorno(QWidget* owner) : TF_Single_F
     bot(btnConfirma, "btnConfirma", "F5-&Confirma");
     bot(btnSegundaViaGarrao, "btnSegundaViaGarrao", "F10-2ª Via");
     bot(btnEstorno, "btnEstorno", "Ctrl+F2-&Estorno");
-    btnEstorno->setEnabled(false);  // the return reversal is not available yet
     connect(btnAbrirPesagem, &QToolButton::clicked, this, [this] { platform::guard(this, [this] { btnAbrirPesagemClick(); }); });
     connect(btnConfirma, &QToolButton::clicked, this, [this] { platform::guard(this, [this] { btnConfirmaClick(btnConfirma); }); });
     connect(btnSegundaViaGarrao, &QToolButton::clicked, this, [this] { platform::guard(this, [this] { btnSegundaViaGarraoClick(); }); });
@@ -184,8 +184,10 @@ TF_PesagemDesossaRetorno::TF_PesagemDesossaRetorno(QWidget* owner) : TF_Single_F
         "VALUES (VORKA_PEC.SQ_ENTRADA_DESOSSA_RETORNO.NEXTVAL, :ID_ORDEM_PRODUCAO, :ID_LOTE_ENTRADA_LIDO,\n"
         "  :PESO_RETORNO, :QTDE_PECAS_RETORNO, :ID_LOTE_ENTRADA_RETORNO, :ID_ITEM_RECEPCAO_PRODUTO)"));
     Q_ParametoCodigoBarras.SQL.setText(QStringLiteral(
-        "SELECT /*PRG #7843*/ I.QTD_DIGITOS FROM VORKA_PCP.PARAMETRO_CODIGO_BARRAS_ITEM I\n"
-        " WHERE I.CAMPO_CHAVE = :CAMPO_CHAVE AND I.COLUNA_RELACIONADA = :COLUNA_RELACIONADA"));
+        "SELECT /*PRG #7843*/ I.*\n"
+        "  FROM VORKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS I, VORKA_PCP.PARAMETRO_CODIGO_BARRAS P\n"
+        " WHERE P.ID_PARAMETRO_CODIGO_BARRAS = I.ID_PARAMETRO_CODIGO_BARRAS\n"
+        "   AND P.CAMPO_CHAVE = :CAMPO_CHAVE AND I.COLUNA_RELACIONADA = :COLUNA_RELACIONADA"));
     Q_Linha.SQL.setText(QStringLiteral(
         "SELECT L.CODIGO_FABRICA, L.CODIGO_EMPRESA, L.TP_MOV_ENTRADA_RETORNO_DES, T.ESPECIE_RELACIONADA,\n"
         "       L.CODIGO_ALMOXARIFADO_PRODUCAO, L.ID_ENDERECO_ALMOXARIFADO\n"
@@ -714,5 +716,16 @@ void TF_PesagemDesossaRetorno::btnSegundaViaGarraoClick() {
 
 void TF_PesagemDesossaRetorno::btnEstornoClick() {
     if (!temRetornos()) return;
+    const bool aberta = pesagemAberta();
+    if (aberta) btnAbrirPesagemClick();
+    try {
+        TF_PesagemDesossaRetornoEstorno estorno(this, this);
+        estorno.ShowModal();
+    } catch (...) {
+        ReiniciarTela();
+        if (aberta) btnAbrirPesagemClick();
+        throw;
+    }
     ReiniciarTela();
+    if (aberta) btnAbrirPesagemClick();
 }

@@ -9,6 +9,7 @@
 #include "platform/printer/PrinterOutput.h"
 #include "platform/serial/ComPort.h"
 #include "production/PesagemDesossaRetorno.h"
+#include "production/PesagemDesossaRetornoEstorno.h"
 #include "production/RetornoRegras.h"
 
 using namespace prodtest;
@@ -239,4 +240,69 @@ TEST_F(Retorno, SegundaVia) {
                         "funcionário!"));
     EXPECT_TRUE(waitFor([] { return TGeraEtiquetaTesteira::emExecucao() == 0; }, 15000));
     EXPECT_EQ(printer.printer()->jobs().size(), 1);
+}
+
+// The reversal dialog over two returns: the newest preselected; an older one typed (a layout of
+// its length keeps it as typed), shown and reversed, the newer left alone; a shipped and a
+// consumed return box refused with their messages and nothing deleted.
+TEST_F(Retorno, EstornoDoRetorno) {
+    db.insert("VORKA_PCP.PARAMETRO_CODIGO_BARRAS", {{"ID_PARAMETRO_CODIGO_BARRAS", 1}, {"CAMPO_CHAVE", 11}});
+    db.insert("VORKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS", {{"ID_ITEM_PARAMETRO_CODIGO_BARRAS", 1}, {"ID_PARAMETRO_CODIGO_BARRAS", 1},
+                                                         {"COLUNA_RELACIONADA", "NUMERO_CAIXA"}, {"POSICAO", 1}, {"QTD_DIGITOS", 11}});
+    auto f = abre();
+    f->btnEstornoClick();
+    EXPECT_TRUE(mostrou("ATENÇÃO! Não existe(m) pesagem(s) para esta operação."));
+    retorna(*f, 4);
+    retorna(*f, 5);
+    ASSERT_EQ(db.count("VORKA_PEC.ENTRADA_DESOSSA_RETORNO"), 2);
+
+    QString preselecionada;
+    bool okHabilitado = false;
+    testsupport::answerNext([&](QWidget* w) {
+        auto* d = qobject_cast<TF_PesagemDesossaRetornoEstorno*>(w);
+        ASSERT_TRUE(d);
+        EXPECT_FALSE(d->rdbEntradaLeitor->isEnabled());
+        EXPECT_TRUE(d->rdbUltimaPesagem->isChecked());
+        preselecionada = d->edtEtiqueta->text();
+        okHabilitado = d->SpeedButton2->isEnabled();
+        d->rdbEtiqueta->setChecked(true);
+        d->rdbEtiquetaClick();
+        d->edtEtiqueta->setText("00000001007");
+        d->edtEtiquetaExit();
+        EXPECT_QEQ(d->lblPeso->text(), "4.000");
+        testsupport::answerClick("SpeedButton1");  // "Estorno realizado com sucesso!"
+        d->SpeedButton2Click();
+    });
+    f->btnEstornoClick();
+    EXPECT_QEQ(preselecionada, "00000002007");
+    EXPECT_TRUE(okHabilitado);
+    EXPECT_TRUE(mostrou("Estorno realizado com sucesso!"));
+    EXPECT_EQ(db.count("VORKA_PEC.ENTRADA_DESOSSA_RETORNO"), 1);
+    EXPECT_EQ(db.count("VORKA_PCP.LOTE_ENTRADA", "NUMERO_CAIXA = '00000001007'"), 0);
+    EXPECT_EQ(db.count("VORKA_PCP.LOTE_ENTRADA", "NUMERO_CAIXA = '00000002007'"), 1);
+    EXPECT_EQ(f->Q_PesagemRetorno.RecordCount(), 1);
+    EXPECT_EQ(db.scalar("SELECT VORKA.PKG_VORKA.GET_EMPRESA FROM DUAL").toInt(), 1);
+
+    const struct {
+        const char* coluna;
+        const char* mensagem;
+    } recusas[] = {
+        {"EXPEDIDO", "Operação não permitida! Esta Etiqueta já foi baixada no estoque!"},
+        {"CANCELADO", "Operação não permitida! Esta Etiqueta foi Cancelada ou Utilizada na Entada Desossa!"},
+    };
+    for (const auto& r : recusas) {
+        db.exec(QStringLiteral("UPDATE VORKA_PCP.LOTE_ENTRADA SET EXPEDIDO = 0, CANCELADO = 0 WHERE NUMERO_CAIXA = '00000002007'"));
+        db.exec(QStringLiteral("UPDATE VORKA_PCP.LOTE_ENTRADA SET %1 = 1 WHERE NUMERO_CAIXA = '00000002007'").arg(QLatin1String(r.coluna)));
+        testsupport::clearMessages();
+        testsupport::answerNext([&](QWidget* w) {
+            auto* d = qobject_cast<TF_PesagemDesossaRetornoEstorno*>(w);
+            ASSERT_TRUE(d);
+            testsupport::answerClick("SpeedButton1");
+            d->SpeedButton2Click();
+        });
+        f->btnEstornoClick();
+        EXPECT_TRUE(mostrou(QString::fromUtf8(r.mensagem))) << r.coluna;
+        EXPECT_EQ(db.count("VORKA_PEC.ENTRADA_DESOSSA_RETORNO"), 1) << r.coluna;
+        EXPECT_EQ(db.count("VORKA_PCP.LOTE_ENTRADA", "NUMERO_CAIXA = '00000002007'"), 1) << r.coluna;
+    }
 }
