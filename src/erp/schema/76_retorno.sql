@@ -1,5 +1,5 @@
 -- Raw-material returns: raw material that entered a deboning order and goes back to stock as a
--- new box, the product-level current account of boxes and the received items a box comes from.
+-- new box, and the product-level current account of boxes.
 
 -- One return: the label read (ID_LOTE_ENTRADA_LIDO), the weight and pieces sent back and the
 -- new box created for them (ID_LOTE_ENTRADA_RETORNO).
@@ -34,16 +34,6 @@ CREATE TABLE "VORKA_PCP.CONTA_CORRENTE_PRODUTO" (
 );
 CREATE INDEX "VORKA_PCP.IX_CCP_LOTE" ON "VORKA_PCP.CONTA_CORRENTE_PRODUTO" (ID_LOTE_ENTRADA);
 CREATE SEQUENCE VORKA_PCP.SQ_CONTA_CORRENTE_PRODUTO START WITH 1;
-
--- Items of a goods reception a box can come from.
-CREATE TABLE "VORKA_PCP.ITEM_RECEPCAO_PRODUTO" (
-  ID_ITEM_RECEPCAO_PRODUTO NUMBER NOT NULL,
-  ID_RECEPCAO_PRODUTO NUMBER,
-  SEQUENCIAL_PRODUTO NUMBER,
-  PESO NUMBER(12,3),
-  QUANTIDADE NUMBER(12,3),
-  CONSTRAINT PK_ITEM_RECEPCAO_PRODUTO PRIMARY KEY (ID_ITEM_RECEPCAO_PRODUTO)
-);
 
 -- Whether boxes of a product get a production label; who may print second copies.
 ALTER TABLE "VORKA_VEN.PRODUTO" ADD COLUMN IMPRIMIR_ETIQUETA_PRODUCAO NUMBER(1) DEFAULT 1;
