@@ -110,7 +110,7 @@ public:
     {
         QString s;
         s.reserve(params.Count());
-        for (const Param& p : params.items()) s += QLatin1Char(code(p.dataType));
+        for (const Param& p : std::as_const(params).items()) s += QLatin1Char(code(p.dataType));
         return s;
     }
     char type(const QString& name) override
@@ -223,14 +223,18 @@ void Query::execute(bool wantRows)
     {
         std::lock_guard lock(d->mu);
         std::shared_ptr<oradb::Prepared> p = std::static_pointer_cast<oradb::Prepared>(plan_);
-        const QString sig = binds.signature();
-        if (!p || planSession_ != s || planGeneration_ != d->generation || planSignature_ != sig) {
+        // the parameter types are part of the plan: compared in place, the text is built only when they changed
+        bool sameTypes = planSignature_.size() == params_.Count();
+        for (int i = 0; sameTypes && i < params_.Count(); ++i)
+            sameTypes = planSignature_[i] == QLatin1Char(QueryBinds::code(std::as_const(params_)[i].dataType));
+        if (!p || planSession_ != s || planGeneration_ != d->generation || !sameTypes) {
             p = d->prepare(SQL.Text(), &binds);
             plan_ = p;
             planSession_ = s;
             planGeneration_ = d->generation;
-            planSignature_ = sig;
+            planSignature_ = binds.signature();
         }
+
         if (wantRows && p->kind != oradb::Prepared::Query) throw Error(0, QStringLiteral("Query.Open: the statement returns no result set"));
         d->executePrepared(*p, binds, &rs);
     }

@@ -154,6 +154,16 @@ sqlite3_stmt* SessionPrivate::internalStatement(const QString& sql)
     return st;
 }
 
+void SessionPrivate::control(const char* sql)
+{
+    // the layer's fixed commands, found by the literal's address: no text conversion per call
+    sqlite3_stmt*& st = literalControls[sql];
+    if (!st) st = internalStatement(QString::fromLatin1(sql));
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) fail(rc, QString::fromLatin1(sql));
+}
+
 void SessionPrivate::control(const QString& sql)
 {
     sqlite3_stmt* st = internalStatement(sql);
@@ -508,9 +518,12 @@ void SessionPrivate::atomically(bool savepoint, const std::function<void(const Q
     QString sp;
     if (savepoint) {
         static const QString names[] = {"ORA_SP0", "ORA_SP1", "ORA_SP2", "ORA_SP3", "ORA_SP4", "ORA_SP5", "ORA_SP6", "ORA_SP7"};
+        static const char* const saves[] = {"SAVEPOINT ORA_SP0", "SAVEPOINT ORA_SP1", "SAVEPOINT ORA_SP2", "SAVEPOINT ORA_SP3",
+                                            "SAVEPOINT ORA_SP4", "SAVEPOINT ORA_SP5", "SAVEPOINT ORA_SP6", "SAVEPOINT ORA_SP7"};
         ++savepoints;  // nesting level: names repeat
         sp = savepoints < 8 ? names[savepoints] : QStringLiteral("ORA_SP%1").arg(savepoints);
-        control(QStringLiteral("SAVEPOINT ") + sp);
+        if (savepoints < 8) control(saves[savepoints]);
+        else control(QStringLiteral("SAVEPOINT ") + sp);
     }
     struct Level {
         int& n;
@@ -519,7 +532,11 @@ void SessionPrivate::atomically(bool savepoint, const std::function<void(const Q
     } level{savepoints, savepoint};
     try {
         body(sp);
-        if (savepoint) control(QStringLiteral("RELEASE ") + sp);
+        static const char* const releases[] = {"RELEASE ORA_SP0", "RELEASE ORA_SP1", "RELEASE ORA_SP2", "RELEASE ORA_SP3",
+                                               "RELEASE ORA_SP4", "RELEASE ORA_SP5", "RELEASE ORA_SP6", "RELEASE ORA_SP7"};
+        if (savepoint && savepoints < 8) control(releases[savepoints]);
+        else if (savepoint) control(QStringLiteral("RELEASE ") + sp);
+
         if (own && !sqlite3_get_autocommit(db)) control("COMMIT");
     } catch (...) {
         std::optional<Error> keep = pendingError;
@@ -553,14 +570,18 @@ void SessionPrivate::rollbackInside(const QString& sp)
 void SessionPrivate::executePrepared(Prepared& p, BindSource& binds, ResultSet* rs)
 {
     DepthGuard depthGuard(depth);
+    // inside a transaction (or a running statement) a single statement is atomic by itself
+    const bool ownTransaction = depth <= 1 && !explicitTxn && sqlite3_get_autocommit(db);
     switch (p.kind) {
     case Prepared::Query:
-        if (p.tr.writes) atomically(false, [&](const QString&) { run(p.tr, binds, rs); });
+        if (p.tr.writes && ownTransaction) atomically(false, [&](const QString&) { run(p.tr, binds, rs); });
         else run(p.tr, binds, rs);
         break;
     case Prepared::Dml:
-        atomically(false, [&](const QString&) { run(p.tr, binds, rs); });
+        if (ownTransaction) atomically(false, [&](const QString&) { run(p.tr, binds, rs); });
+        else run(p.tr, binds, rs);
         break;
+
     case Prepared::Block: {
         BindSource* old = currentBinds;
         currentBinds = &binds;

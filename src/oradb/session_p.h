@@ -117,6 +117,9 @@ public:
     void exec(const char* sql);
     void exec(const QString& sql);
     void control(const QString& sql);  // transaction control, prepared once
+    void control(const char* sql);     // the same for a string literal
+    QHash<const char*, sqlite3_stmt*> literalControls;
+
     sqlite3_stmt* internalStatement(const QString& sql);  // the layer's own statements, prepared once
     QHash<QString, sqlite3_stmt*> controls;
     mutable qint64 offsetCheckedAt = -1;
