@@ -176,6 +176,39 @@ void arith(sqlite3_context* c, int, sqlite3_value** argv)
     });
 }
 bool addOverflow(sqlite3_int64 a, sqlite3_int64 b, sqlite3_int64* r) { return __builtin_add_overflow(a, b, r); }
+
+// a + b + c ... folded from the left exactly as nested ORA_ADD calls would be.
+FN(fAddN)
+{
+    for (int i = 0; i < argc; ++i)
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) {
+            sqlite3_result_null(c);
+            return;
+        }
+    GUARD {
+        bool exact = sqlite3_value_type(argv[0]) == SQLITE_INTEGER;
+        sqlite3_int64 n = exact ? sqlite3_value_int64(argv[0]) : 0;
+        double d = 0;
+        if (!exact) number(c, argv[0], d);
+        for (int i = 1; i < argc; ++i) {
+            sqlite3_int64 sum;
+            if (exact && sqlite3_value_type(argv[i]) == SQLITE_INTEGER
+                && !__builtin_add_overflow(n, sqlite3_value_int64(argv[i]), &sum)) {
+                n = sum;
+                continue;
+            }
+            if (exact) {
+                d = double(n);
+                exact = false;
+            }
+            double b;
+            number(c, argv[i], b);
+            d = decimal::add(d, b);
+        }
+        if (exact) sqlite3_result_int64(c, n);
+        else resultNumber(c, d);
+    });
+}
 bool subOverflow(sqlite3_int64 a, sqlite3_int64 b, sqlite3_int64* r) { return __builtin_sub_overflow(a, b, r); }
 bool mulOverflow(sqlite3_int64 a, sqlite3_int64 b, sqlite3_int64* r) { return __builtin_mul_overflow(a, b, r); }
 
@@ -663,7 +696,7 @@ void SessionPrivate::registerFunctions()
     struct F { const char* name; int argc; void (*fn)(sqlite3_context*, int, sqlite3_value**); bool det; };
     const F fns[] = {
         {"ORA_CONCAT", -1, fConcat, true}, {"ORA_DIV", 2, fDiv, true}, {"ORA_NUM", 1, fNum, true},
-        {"ORA_ADD", 2, arith<addOverflow, decimal::add>, true}, {"ORA_SUB", 2, arith<subOverflow, decimal::sub>, true},
+        {"ORA_ADD", 2, arith<addOverflow, decimal::add>, true}, {"ORA_ADDN", -1, fAddN, true}, {"ORA_SUB", 2, arith<subOverflow, decimal::sub>, true},
         {"ORA_MUL", 2, arith<mulOverflow, decimal::mul>, true},
         {"ORA_NOT_NULL", 3, fNotNull, true}, {"ORA_CHECK_LEN", 4, fCheckLen, true}, {"ORA_DATE_DIFF", 2, fDateDiff, true},
         {"ORA_SYSDATE", 0, fSysdate, false}, {"ORA_USER", 0, fUser, false},

@@ -36,6 +36,7 @@ struct Scope {
 struct Out {
     QString sql;
     char type = '?';
+    int terms = 0;  // > 0: sql is an ORA_ADDN call of that many terms, open to one more
 };
 
 [[noreturn]] void invalidIdent(const QString& name)
@@ -441,7 +442,13 @@ public:
                 if (op == QLatin1String("-") && l.type == 'D' && r.type == '?') t = 'D';
                 if (t == 'D') return {QStringLiteral("(%1 %2 %3)").arg(l.sql, op, r.sql), t};
                 // quantities are decimal: the engine's binary arithmetic would leave 0.1 + 0.2 <> 0.3
-                const char* f = op == QLatin1String("+") ? "ORA_ADD" : op == QLatin1String("-") ? "ORA_SUB" : "ORA_MUL";
+                // a chain of additions is one call: nested calls would exhaust the engine's parser stack
+                if (op == QLatin1String("+")) {
+                    if (l.terms > 0 && l.terms < 100)
+                        return {l.sql.chopped(1) + QLatin1Char(',') + r.sql + QLatin1Char(')'), t, l.terms + 1};
+                    return {QStringLiteral("ORA_ADDN(%1,%2)").arg(l.sql, r.sql), t, 2};
+                }
+                const char* f = op == QLatin1String("-") ? "ORA_SUB" : "ORA_MUL";
                 return {QStringLiteral("%1(%2,%3)").arg(QLatin1String(f), l.sql, r.sql), t};
 
             }
