@@ -127,11 +127,25 @@ void armStation(const QString& file, double line, const QString& product) {
         timer->stop();
         if (!station->grab().save(file, "PNG")) std::fprintf(stderr, "desossa-host: cannot write %s\n", qPrintable(file));
         if (!live) std::fprintf(stderr, "desossa-host: the station showed no weight\n");
-        station->close();
-        QTimer::singleShot(200, qApp, [find] {
-            if (QWidget* list = find("F_PesagemDesossa")) list->close();
-        });
         timer->deleteLater();
+        // Leave: answer whatever the automatic weighing left open, then close the station and the
+        // list; a screen that will not close still ends the run after a few seconds.
+        auto* closer = new QTimer(qApp);
+        auto tries = std::make_shared<int>(0);
+        QObject::connect(closer, &QTimer::timeout, closer, [=] {
+            if (++*tries > 50) {
+                std::fprintf(stderr, "desossa-host: the station did not close; leaving\n");
+                QCoreApplication::exit(0);
+                return;
+            }
+            QWidget* modal = QApplication::activeModalWidget();
+            QWidget* st = find("F_PesagemDesossaDetalhe");
+            if (modal && modal != st && modal->objectName() != QLatin1String("F_PesagemDesossa")) modal->close();
+            else if (st) st->close();
+            else if (QWidget* list = find("F_PesagemDesossa")) list->close();
+            else closer->stop();
+        });
+        closer->start(200);
     });
     timer->start();
 }
