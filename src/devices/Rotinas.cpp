@@ -516,3 +516,15 @@ oradb::Variant NvlVariant(const oradb::Variant& A, const oradb::Variant& B)
 }
 
 }  // namespace devices
+
+void devices::ConfiguraBalanca(TBalanca& Balanca, const TParametrizacaoPeriferico& p)
+{
+    Balanca.setPosicaoCaracterEstabilizacao(int16_t(p.PosicoesInicioEstab));
+    Balanca.setCaracterPesoEstavel(p.CaracterEstab);
+    Balanca.setPosicaoInicioPeso(int16_t(p.PosicoesInicioPeso));
+    Balanca.setTamanhoPeso(int16_t(p.TamanhoString));
+    Balanca.setCasasDecimaisPeso(int16_t(p.NumeroDecimais));
+    Balanca.setUtilizaEstabilizacaoBalanca(int16_t(p.UtilizaEstabilizacaoBalanca));
+    Balanca.setQuantidadeVerificacoesPeso(int16_t(p.QuantidadeVerificacaoPeso));
+    Balanca.setUtilizaProtocoloPrt1(p.protocoloBalancaPrix == 1);
+}

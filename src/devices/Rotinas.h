@@ -20,6 +20,8 @@ enum TParidadePeriferico { ppNenhum = 0, ppPar = 1, ppImpar = 2, ppMarca = 3, pp
 enum TControleFluxo { cfNenhum = 0, cfHardware = 1, cfSoftware = 2 };
 
 // One station's scale (one item) and reader configuration. A value type: holders copy it.
+class TBalanca;
+
 struct TParametrizacaoPeriferico {
     bool Parametrizado = false;
     bool ArmazenaBuffer = false;
@@ -135,6 +137,8 @@ bool AbrePortaBalanca(QObject* Dispositivo, const TParametrizacaoPeriferico& Par
 bool AbrePortaLeitor(QObject* ComPort, platform::TComDataPacket* DataPacket,
                      TParametrizacaoPeriferico& Parametros);
 void FechaPorta(QObject* Dispositivo);
+// The frame decoder set to the workstation's scale parameters.
+void ConfiguraBalanca(TBalanca& Balanca, const TParametrizacaoPeriferico& Parametros);
 void GravaConfiguracaoPorta(platform::TComPort* ComPort, const QString& Pasta, const QString& NomeArquivo);
 bool PortaExiste(const QString& Porta);
 bool VerificaConexaoBalancaIP(platform::TClientSocket* Socket);

@@ -264,14 +264,7 @@ void TF_PesagemDesossaRetorno::FormClose() {
 
 void TF_PesagemDesossaRetorno::ConfiguraRotinaBalanca() {
     const auto& p = parametroPeriferico;
-    objBalanca.setPosicaoCaracterEstabilizacao(int16_t(p.PosicoesInicioEstab));
-    objBalanca.setCaracterPesoEstavel(p.CaracterEstab);
-    objBalanca.setPosicaoInicioPeso(int16_t(p.PosicoesInicioPeso));
-    objBalanca.setTamanhoPeso(int16_t(p.TamanhoString));
-    objBalanca.setCasasDecimaisPeso(int16_t(p.NumeroDecimais));
-    objBalanca.setUtilizaEstabilizacaoBalanca(int16_t(p.UtilizaEstabilizacaoBalanca));
-    objBalanca.setQuantidadeVerificacoesPeso(int16_t(p.QuantidadeVerificacaoPeso));
-    objBalanca.setUtilizaProtocoloPrt1(p.protocoloBalancaPrix == 1);
+    devices::ConfiguraBalanca(objBalanca, p);
     ComDataPacketBalanca->setStartString(p.CaracterInicio ? QString(QChar(p.CaracterInicio)) : QString());
     ComDataPacketBalanca->setStopString(p.CaracterFim ? QString(QChar(p.CaracterFim)) : QString());
 }

@@ -116,15 +116,7 @@ void TF_PesagemDesossaDetalhe::fechaBalancas() {
 }
 
 void TF_PesagemDesossaDetalhe::ConfiguraRotinaBalanca() {
-    const auto& p = parametroPeriferico;
-    objBalanca.setPosicaoCaracterEstabilizacao(int16_t(p.PosicoesInicioEstab));
-    objBalanca.setCaracterPesoEstavel(p.CaracterEstab);
-    objBalanca.setPosicaoInicioPeso(int16_t(p.PosicoesInicioPeso));
-    objBalanca.setTamanhoPeso(int16_t(p.TamanhoString));
-    objBalanca.setCasasDecimaisPeso(int16_t(p.NumeroDecimais));
-    objBalanca.setUtilizaEstabilizacaoBalanca(int16_t(p.UtilizaEstabilizacaoBalanca));
-    objBalanca.setQuantidadeVerificacoesPeso(int16_t(p.QuantidadeVerificacaoPeso));
-    objBalanca.setUtilizaProtocoloPrt1(p.protocoloBalancaPrix == 1);
+    devices::ConfiguraBalanca(objBalanca, parametroPeriferico);
 }
 
 void TF_PesagemDesossaDetalhe::cmbBalancaClick() {
