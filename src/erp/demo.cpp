@@ -158,3 +158,13 @@ ERP_DEMO_STEP(10_base)
                       {{"USUARIO", user}, {"CODIGO_EMPRESA", e.codigo}});
     }
 }
+
+void erp::insere(oradb::Session& s, const QString& table, const std::vector<std::pair<QString, oradb::Variant>>& row)
+{
+    QStringList cols, binds;
+    for (const auto& [c, v] : row) {
+        cols << c;
+        binds << ":" + c;
+    }
+    s.execute("INSERT INTO " + table + " (" + cols.join(", ") + ") VALUES (" + binds.join(", ") + ")", row);
+}

@@ -8,6 +8,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <utility>
+#include <vector>
 
 namespace erp {
 
@@ -30,6 +32,9 @@ struct DemoStepRegistrar {
 
 // Schema (with the settings' role password) plus every demo step, in one transaction.
 void createDemoPlant(oradb::Session& s, const DemoSettings& settings);
+
+// One row into a table, its values bound by column name.
+void insere(oradb::Session& s, const QString& table, const std::vector<std::pair<QString, oradb::Variant>>& row);
 
 // A small PNG logo drawn for a company (deterministic bytes).
 QByteArray demoLogoPng(int codigoEmpresa);

@@ -6,14 +6,7 @@ namespace {
 
 using oradb::Variant;
 
-void insere(oradb::Session& s, const QString& table, const std::vector<std::pair<QString, Variant>>& row) {
-    QStringList cols, binds;
-    for (const auto& [c, v] : row) {
-        cols << c;
-        binds << ":" + c;
-    }
-    s.execute("INSERT INTO " + table + " (" + cols.join(", ") + ") VALUES (" + binds.join(", ") + ")", row);
-}
+using erp::insere;
 
 }  // namespace
 
