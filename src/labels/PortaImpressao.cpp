@@ -4,6 +4,7 @@
 #include "oradb/query.h"
 #include "platform/app/Application.h"
 #include "platform/app/Exception.h"
+#include "platform/files/IniFile.h"
 #include "platform/files/Paths.h"
 #include "platform/grid/DBGrid.h"
 #include "platform/printer/PrinterOutput.h"
@@ -74,6 +75,18 @@ void GravaPortaImpressao(const QString& porta)
     f.write(linhas.join(QStringLiteral("\r\n")).toUtf8() + "\r\n");
     if (!f.commit())
         throw platform::Exception(f.errorString());
+}
+
+QString ArquivoPortaImpressora() { return platform::files::inWorkFolder(QStringLiteral("PORTIMPRESSORA.INI")); }
+
+QString LePortaImpressora(const QString& tela, const QString& padrao)
+{
+    return platform::files::TIniFile(ArquivoPortaImpressora()).ReadString(tela, QStringLiteral("PORTIMPRESSORA"), padrao);
+}
+
+void GravaPortaImpressora(const QString& tela, const QString& porta)
+{
+    platform::files::TIniFile(ArquivoPortaImpressora()).WriteString(tela, QStringLiteral("PORTIMPRESSORA"), porta);
 }
 
 // ------------------------------------------------------------------------ TF_PortaImpressao

@@ -22,6 +22,13 @@ QString PortaImpressaoArquivo();
 // Stores the port in its own line of PORT.INI, keeping every other line of the file.
 void GravaPortaImpressao(const QString& porta);
 
+// A screen's own label-printer port, kept in PORTIMPRESSORA.INI of the work folder under the
+// screen's name (section), key PORTIMPRESSORA. The reader gives `padrao` when nothing is stored;
+// the writer changes only that key and raises Exception when the file cannot be written.
+QString ArquivoPortaImpressora();
+QString LePortaImpressora(const QString& tela, const QString& padrao);
+void GravaPortaImpressora(const QString& tela, const QString& porta);
+
 class TF_PortaImpressao : public TF_Single_Form5 {
     Q_OBJECT
 public:

@@ -2,7 +2,9 @@
 // enabling, totals, tares, product / lot / species refusals and the weighing warning.
 #include "fixture.h"
 
+#include "labels/PortaImpressao.h"
 #include "labels/QuarteioImpressora.h"
+#include "platform/files/IniFile.h"
 #include "production/station/MensagensPesagemDesossa.h"
 
 #include <QDir>
@@ -83,6 +85,36 @@ TEST_F(Estacao, ImpressoraDoQuarteio) {
     f->b_Impressora->click();
     EXPECT_EQ(aberta, f->F_PesagemQuarteioImpressora->objectName());
     EXPECT_FALSE(aberta.isEmpty());
+}
+
+// The quartering printer's port when the station opens: the first of the list, the choice kept by
+// the port dialog, and above both the station's own workstation setting.
+TEST_F(Estacao, PortaDaImpressoraDoQuarteio) {
+    balancaSemRede();
+    struct Caso {
+        const char* nome;
+        const char* portIni;         // PORT.INI, the dialog's key ("" = none)
+        const char* portaImpressora; // PORTIMPRESSORA.INI, the station's key ("" = none)
+        const char* outraTela;       // PORTIMPRESSORA.INI, another screen's key
+        const char* porta;
+    } casos[] = {
+        {"nada guardado", "", "", "", "PRN"},
+        {"escolha do diálogo", "LPT2", "", "", "LPT2"},
+        {"ajuste da estação", "", "127.0.0.1:9100", "", "127.0.0.1:9100"},
+        {"ajuste vence a escolha", "LPT2", "COM3", "", "COM3"},
+        {"ajuste de outra tela", "", "", "LPT3", "PRN"},
+    };
+    for (const Caso& c : casos) {
+        QFile::remove(trabalho.filePath(QStringLiteral("PORT.INI")));
+        QFile::remove(ArquivoPortaImpressora());
+        if (*c.portIni)
+            platform::files::TIniFile(trabalho.filePath(QStringLiteral("PORT.INI")))
+                .WriteString(QStringLiteral("F_PesagemQuarteioImpressora"), QStringLiteral("PORT"), QString::fromUtf8(c.portIni));
+        if (*c.portaImpressora) GravaPortaImpressora(QStringLiteral("F_PesagemDesossaDetalhe"), QString::fromUtf8(c.portaImpressora));
+        if (*c.outraTela) GravaPortaImpressora(QStringLiteral("F_PesagemDesossaRetorno"), QString::fromUtf8(c.outraTela));
+        auto f = abre();
+        EXPECT_EQ(f->F_PesagemQuarteioImpressora->ComboBox1->currentText(), QString::fromUtf8(c.porta)) << c.nome;
+    }
 }
 
 // Switching the reading on removes the scale file only when it is a regular file of the work folder.

@@ -1,5 +1,6 @@
 // Set-up and modes: creation, showing, the entry modes, keys, totals and sounds.
 #include "db/Rotinas.h"
+#include "labels/PortaImpressao.h"
 #include "labels/QuarteioImpressora.h"
 #include "platform/app/Application.h"
 #include "platform/files/Paths.h"
@@ -258,7 +259,8 @@ void TF_PesagemDesossaDetalhe::FormShow() {
     indexFormaEntradaAntigo = -1;
     const bool permiteManual = permissao("PERMITE_PESAGEM_DESOSSA_MANUAL") && permissao("PESAGEM_DESOSSA_MANUAL");
     cxRadioGroup1->setItemIndex(ModoInicial(c.FORMA_ENTRADA_PADRAO, !o.DATA_ABATE.isNull(), permiteManual));
-    F_PesagemQuarteioImpressora->ComboBox1->setCurrentIndex(0);
+    // The first port of the list unless the dialog keeps the operator's choice.
+    F_PesagemQuarteioImpressora->FormCreate();
     cxRadioGroup1->Item(mManual)->setEnabled(permiteManual);
     // 12
     const bool automatica = permissao("PERMITIR_PESAGEM_DESOSSA_AUT") && !requisicao();
@@ -319,6 +321,9 @@ void TF_PesagemDesossaDetalhe::FormShow() {
         Label16->setText(o.DESCRICAO_LOTE);
         id_parametro_lote = o.ID_PARAMETRO_LOTE;
     }
+    // 20
+    F_PesagemQuarteioImpressora->ComboBox1->setCurrentText(
+        LePortaImpressora(objectName(), F_PesagemQuarteioImpressora->ComboBox1->currentText()));
     // 21
     habilitadoUE = verifica_habilitado_ue();
     produtos_.versao = versaoControleEstoque;
