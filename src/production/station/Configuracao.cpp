@@ -60,17 +60,14 @@ TF_PesagemDesossaDetalhe::TF_PesagemDesossaDetalhe(QWidget* owner) : TCF_Pesagem
     ComDataPacketBalanca->setIncludeStrings(true);
     ssClientBalanca = new platform::TClientSocket(this);
     ssClientBalanca->setObjectName(QStringLiteral("ssClientBalanca"));
-    ComDataPacketSocket = new platform::TComDataPacket(this);
-    ComDataPacketSocket->setObjectName(QStringLiteral("ComDataPacketSocket"));
-    ComDataPacketSocket->setIncludeStrings(true);
+    ssClientBalanca->setReconnectInterval(3000);
+    ssClientBalanca->setConnectTimeout(3000);
     ComPortLeitor = new platform::TComPort(this);
     ComPortLeitor->setObjectName(QStringLiteral("ComPortLeitor"));
     ComDataPacketLeitor = new platform::TComDataPacket(this);
     ComDataPacketLeitor->setObjectName(QStringLiteral("DataPacketLeitor"));
     TimerLeitura = new platform::TTimer(this);
     TimerLeitura->setSingleShot(true);
-    TimerReconexao = new platform::TTimer(this);
-    TimerReconexao->setInterval(3000);
     Label8->setText(QStringLiteral("0"));
     ligaEventos();
 }
@@ -125,20 +122,14 @@ void TF_PesagemDesossaDetalhe::ligaEventos() {
     connect(Edit2, &QLineEdit::editingFinished, this, [this] { Edit2Exit(); });
     connect(nEdtQtdManual, &QDoubleSpinBox::editingFinished, this, [this] { nEdtQtdManualExit(); });
     connect(DBLookupComboBox1, &QComboBox::activated, this, [this] { DBLookupComboBox1CloseUp(); });
-    connect(ComDataPacketBalanca, &platform::TComDataPacket::Packet, this,
-            [this](const QString& p) { ComDataPacketBalancaPacket(p); });
-    connect(ssClientBalanca, &platform::TClientSocket::Read, this, [this](const QString& t) { ssClientBalancaRead(t); });
+    connect(ComDataPacketBalanca, &platform::TComDataPacket::Packet, this, [this](const QString& p) {
+        if (ComDataPacketBalanca->ClientSocket()) ssClientBalancaRead(p);
+        else ComDataPacketBalancaPacket(p);
+    });
     connect(ssClientBalanca, &platform::TClientSocket::Error, this,
             [this](const QString& m, int c) { ssClientBalancaError(m, c); });
-    connect(ssClientBalanca, &platform::TClientSocket::Disconnect, this, [this] { desconectada(true); });
+    connect(ssClientBalanca, &platform::TClientSocket::ConnectionLost, this, [this] { desconectada(true); });
     connect(ssClientBalanca, &platform::TClientSocket::Connect, this, [this] { desconectada(false); });
-    connect(ComDataPacketSocket, &platform::TComDataPacket::Packet, this, [this](const QString& p) {
-        if (ocupado()) {
-            ++descartados_;
-            return;
-        }
-        processaQuadro(p);
-    });
     Timer1->OnTimer = [this] { Timer1Timer(); };
     TimerLeitura->OnTimer = [this] {
         const QString f = quadroPendente_;
@@ -148,18 +139,6 @@ void TF_PesagemDesossaDetalhe::ligaEventos() {
             return;
         }
         if (!f.isEmpty()) processaQuadro(f);
-    };
-    TimerReconexao->OnTimer = [this] {
-        if (ssClientBalanca->Active() || parametroPeriferico.balancaComunicacao != QLatin1String("I")) {
-            TimerReconexao->setEnabled(false);
-            return;
-        }
-        try {
-            ssClientBalanca->setHost(parametroPeriferico.balancaIP);
-            ssClientBalanca->setPort(quint16(parametroPeriferico.balancaIpPorta));
-            ssClientBalanca->Open();
-        } catch (const std::exception&) {
-        }
     };
 }
 

@@ -111,7 +111,6 @@ void TF_PesagemDesossaDetalhe::fechaBalancas() {
     }
     FListaDeBalanca.clear();
     ComPortBalanca = nullptr;
-    TimerReconexao->setEnabled(false);
     ssClientBalanca->Close();
 }
 
@@ -146,9 +145,8 @@ void TF_PesagemDesossaDetalhe::ConectaBalanca(devices::TParametrizacaoPeriferico
     const QString inicio = p.CaracterInicio ? QString(QChar(p.CaracterInicio)) : QString();
     const QString fim = p.CaracterFim ? QString(QChar(p.CaracterFim)) : QString();
     if (p.balancaComunicacao == QLatin1String("S")) {
-        TimerReconexao->setEnabled(false);
-        desconectada(false);
         ssClientBalanca->Close();
+        desconectada(false);
         int indice = 0;
         if (qryBalanca.Active() &&
             qryBalanca.Locate(QStringLiteral("ID_PARAMETRO_BALANCA_ITEM"), {oradb::Variant(p.id_parametro_balanca_item.toDouble())}))
@@ -163,8 +161,10 @@ void TF_PesagemDesossaDetalhe::ConectaBalanca(devices::TParametrizacaoPeriferico
         devices::AbrePortaBalanca(porta, p);
         devices::DetectaPortaSerialBalanca(p, porta);
     } else if (p.balancaComunicacao == QLatin1String("I")) {
-        ComDataPacketSocket->setStartString(inicio);
-        ComDataPacketSocket->setStopString(fim);
+        // A TCP read is not a frame: the splitter cuts the stream at the start and stop characters.
+        ComDataPacketBalanca->setClientSocket(ssClientBalanca);
+        ComDataPacketBalanca->setStartString(inicio);
+        ComDataPacketBalanca->setStopString(fim);
         if (ssClientBalanca->Active()) return;
         if (ComPortBalanca) devices::FechaPorta(ComPortBalanca);
         ssClientBalanca->setHost(p.balancaIP);
@@ -172,24 +172,16 @@ void TF_PesagemDesossaDetalhe::ConectaBalanca(devices::TParametrizacaoPeriferico
         try {
             ssClientBalanca->Open();
         } catch (const std::exception&) {
-            desconectada(true);
+            desconectada(true);  // no address: nothing to reconnect to
         }
     }
 }
 
-void TF_PesagemDesossaDetalhe::desconectada(bool sim) {
-    lblBalancaDesconectada->setVisible(sim);
-    if (sim && parametroPeriferico.balancaComunicacao == QLatin1String("I")) {
-        ComDataPacketSocket->ResetBuffer();
-        if (!TimerReconexao->Enabled()) TimerReconexao->setEnabled(true);
-    } else if (!sim) {
-        TimerReconexao->setEnabled(false);
-    }
-}
+// The disconnected state is shown beside the weight, never as a box; the socket reconnects itself.
+void TF_PesagemDesossaDetalhe::desconectada(bool sim) { lblBalancaDesconectada->setVisible(sim); }
 
 void TF_PesagemDesossaDetalhe::ssClientBalancaError(const QString&, int) {
-    // A lost or refused connection is shown beside the weight and retried, never as a box.
-    desconectada(true);
+    // Socket errors are silenced: a lost connection reports itself once and is retried.
 }
 
 void TF_PesagemDesossaDetalhe::ComDataPacketBalancaPacket(const QString& frame) {
@@ -208,17 +200,12 @@ void TF_PesagemDesossaDetalhe::ComDataPacketBalancaPacket(const QString& frame) 
     processaQuadro(frame);
 }
 
-void TF_PesagemDesossaDetalhe::ssClientBalancaRead(const QString& text) {
-    // A TCP read is not a frame: the stream is split by the scale's start and stop characters.
-    if (ComDataPacketSocket->StartString().isEmpty() && ComDataPacketSocket->StopString().isEmpty()) {
-        if (ocupado()) {
-            ++descartados_;
-            return;
-        }
-        processaQuadro(text);
+void TF_PesagemDesossaDetalhe::ssClientBalancaRead(const QString& frame) {
+    if (ocupado()) {
+        ++descartados_;
         return;
     }
-    ComDataPacketSocket->handleData(text);
+    processaQuadro(frame);
 }
 
 void TF_PesagemDesossaDetalhe::processaQuadro(const QString& frame) {

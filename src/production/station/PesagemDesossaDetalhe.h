@@ -198,9 +198,10 @@ public:
     devices::TBalanca objBalanca;
     std::vector<QObject*> FListaDeBalanca;
     platform::TComPort* ComPortBalanca = nullptr;
+    // Splits the selected scale's stream into frames: the serial port's, or the network
+    // scale's socket (which reconnects by itself every 3 s after a loss).
     platform::TComDataPacket* ComDataPacketBalanca;
     platform::TClientSocket* ssClientBalanca;
-    platform::TComDataPacket* ComDataPacketSocket;  // frames of the network scale
     platform::TComPort* ComPortLeitor;               // serial barcode reader
     platform::TComDataPacket* ComDataPacketLeitor;
     QString PastaTemp;
@@ -313,7 +314,7 @@ public:
     // weight acquisition
     void cmbBalancaClick();
     void ComDataPacketBalancaPacket(const QString& frame);
-    void ssClientBalancaRead(const QString& text);
+    void ssClientBalancaRead(const QString& frame);  // one frame of the network scale
     void ssClientBalancaError(const QString& message, int code);
     void SpeedButton10Click();
     void b_LigaOn();
@@ -356,8 +357,6 @@ public:
 
     // The scale's frames wait here for TempoEspera; the latest one wins.
     platform::TTimer* TimerLeitura;
-    // Reconnection of a lost network scale.
-    platform::TTimer* TimerReconexao;
 
     // ---- box confirmation, recording statement, destination checks
     double id_lote_entrada = 0;
