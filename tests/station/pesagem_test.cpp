@@ -105,6 +105,31 @@ TEST_F(PesagemSerial, BalancaContinuaGenerica) {
     EXPECT_DOUBLE_EQ(f->pesosConfirmados[1], 4.7);
 }
 
+// An automatic confirmation that is refused is not repeated for every frame of the same load
+// (each refusal is a modal message: the station would never be free to close); the next load is
+// confirmed again.
+TEST_F(PesagemSerial, RecusaAutomaticaUmaVezPorCarga) {
+    db.exec(QStringLiteral("DELETE FROM VORKA_PCP.FAMILIA_MATERIA_PRIMA WHERE CODIGO_MATERIAL = 100"));
+    balanca(1, "S", QStringLiteral("COM7"));
+    auto f = abreComProduto();
+    ASSERT_TRUE(f->Pesando);
+    const QString recusa = QStringLiteral("O Produto 1010 não pertence à Família Bovinos");
+    envia(*f, generico(12.5, true), "12.500");
+    EXPECT_EQ(f->confirmacoes, 1);
+    for (int i = 0; i < 5; ++i) pty->write(generico(12.5, true));
+    envia(*f, generico(12.51, true), "12.510");
+    EXPECT_EQ(f->confirmacoes, 1);
+    EXPECT_EQ(textos().count(recusa), 1);
+    envia(*f, generico(0, true), "0.000");
+    envia(*f, generico(9, true), "9.000");
+    EXPECT_EQ(f->confirmacoes, 2);
+    EXPECT_EQ(textos().count(recusa), 2);
+    EXPECT_EQ(db.count(QStringLiteral("VORKA_PEC.PESAGEM_DESOSSA")), 0);
+    pty->write(generico(9, true));
+    f->close();
+    EXPECT_FALSE(f->isVisible());
+}
+
 // Frames that arrive while the station is busy (a confirmation, a modal message) are dropped.
 TEST_F(PesagemSerial, OcupadaDescartaQuadros) {
     balanca(1, "S", QStringLiteral("COM7"));

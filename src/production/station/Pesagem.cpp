@@ -305,6 +305,9 @@ void TF_PesagemDesossaDetalhe::aplicaDecisao(const Decisao& d) {
         B_Confirma->setEnabled(true);
         if (d.confirma) {
             B_ConfirmaClick(B_Confirma);
+            // The load on the scale has had its confirmation: refused or booked, it is offered
+            // again only when it leaves the scale, not on every frame while it stays there.
+            Nova_Pesagem = false;
         } else if (CheckBox2->isChecked() && UsaLeitor(cxRadioGroup1->ItemIndex()) &&
                    parametroPeriferico.TipoLeitor == QLatin1String("L")) {
             leitor_usb = true;
