@@ -3,25 +3,25 @@
 //   desossa-host --db FILE --user NAME [--password-file FILE] [--language N] [--company N]
 //                [--server-name NAME] [--param KEY=VALUE]... [--modeless] [--screenshot PNG]
 //                [--screenshot-window NAME]
-//                [--station-screenshot PNG --station-line ID --station-product CODE]
+//                [--station-screenshot PNG --station-line ID --station-product CODE
+//                 [--station-boxes KG[/PIECES],... --scale-control FIFO]]
 //
 // --station-screenshot plays the operator for the demo: it chooses the line in the list, starts
-// the weighing station on the line's first order, types the product, waits for a live weight
-// from the scale and saves the station's window.
+// the weighing station on the line's first order and types the product. Without boxes it waits
+// for a live weight from the scale and saves the station's window; with boxes it puts each on
+// the simulated scale (a weight line to the simulator's input), pieces on the rack, waits until
+// the automatic weighing has booked it, and saves the station after the last one.
 //
 // The password comes from --password-file or the environment variable DESOSSA_PASSWORD, never
 // from the command line. The host writes the requested hand-over rows ("*BDE*" + key) into
 // VORKA.VORKA_SESSION on its own session, loads libdesossa.so from its own folder and calls
 // DBSync, Ex_F_PesagemDesossa and, once the last screen closed, LibExit.
+#include "OperadorDemo.h"
 #include "erp/package.h"
 #include "oradb/error.h"
 #include "oradb/session.h"
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
 #include <QCommandLineParser>
 #include <QFile>
 #include <QTimer>
@@ -81,75 +81,6 @@ void armScreenshot(const QString& file, const QString& windowName) {
     timer->start();
 }
 
-// The operator's steps in the station, driven through the widgets' names.
-void armStation(const QString& file, double line, const QString& product) {
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(100);
-    auto step = std::make_shared<int>(0);
-    auto ticks = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, timer, [=] {
-        auto find = [](const char* name) -> QWidget* {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (w->isVisible() && w->objectName() == QLatin1String(name)) return w;
-            return nullptr;
-        };
-        ++*ticks;
-        if (*step == 0) {
-            QWidget* list = find("F_PesagemDesossa");
-            if (!list) return;
-            auto* box = list->findChild<QComboBox*>(QStringLiteral("DBLookupComboBox2"));
-            auto* start = list->findChild<QAbstractButton*>(QStringLiteral("btnIniciar"));
-            if (!box || !start) return;
-            const int i = box->findData(line);
-            if (i < 0) return;
-            box->setCurrentIndex(i);
-            QMetaObject::invokeMethod(box, "activated", Q_ARG(int, i));
-            *step = 1;
-            // the station is modal: its steps run from this timer inside its loop
-            QTimer::singleShot(0, start, [start] { start->click(); });
-            return;
-        }
-        QWidget* station = find("F_PesagemDesossaDetalhe");
-        if (!station) return;
-        if (*step == 1) {
-            auto* edit = station->findChild<QLineEdit*>(QStringLiteral("Edit3"));
-            if (!edit) return;
-            edit->setText(product);
-            QMetaObject::invokeMethod(edit, "editingFinished");
-            *step = 2;
-            *ticks = 0;
-            return;
-        }
-        auto* gross = station->findChild<QLabel*>(QStringLiteral("Label8"));
-        const bool live = gross && gross->text().toDouble() > 0;
-        if (!live && *ticks < 100) return;
-        if (live && *ticks < 5) return;  // a few readings, then the picture
-        timer->stop();
-        if (!station->grab().save(file, "PNG")) std::fprintf(stderr, "desossa-host: cannot write %s\n", qPrintable(file));
-        if (!live) std::fprintf(stderr, "desossa-host: the station showed no weight\n");
-        timer->deleteLater();
-        // Leave: answer whatever the automatic weighing left open, then close the station and the
-        // list; a screen that will not close still ends the run after a few seconds.
-        auto* closer = new QTimer(qApp);
-        auto tries = std::make_shared<int>(0);
-        QObject::connect(closer, &QTimer::timeout, closer, [=] {
-            if (++*tries > 50) {
-                std::fprintf(stderr, "desossa-host: the station did not close; leaving\n");
-                QCoreApplication::exit(0);
-                return;
-            }
-            QWidget* modal = QApplication::activeModalWidget();
-            QWidget* st = find("F_PesagemDesossaDetalhe");
-            if (modal && modal != st && modal->objectName() != QLatin1String("F_PesagemDesossa")) modal->close();
-            else if (st) st->close();
-            else if (QWidget* list = find("F_PesagemDesossa")) list->close();
-            else closer->stop();
-        });
-        closer->start(200);
-    });
-    timer->start();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -177,13 +108,18 @@ int main(int argc, char** argv) {
                                       QStringLiteral("id"));
     QCommandLineOption stationProductOpt(QStringLiteral("station-product"), QStringLiteral("Product typed at the station."),
                                          QStringLiteral("code"));
+    QCommandLineOption boxesOpt(QStringLiteral("station-boxes"),
+                                QStringLiteral("Boxes put on the scale: KG[/PIECES],..."), QStringLiteral("list"));
+    QCommandLineOption scaleControlOpt(QStringLiteral("scale-control"),
+                                       QStringLiteral("The scale simulator's input (FIFO) the boxes are written to."),
+                                       QStringLiteral("file"));
     QCommandLineOption shotOpt(QStringLiteral("screenshot"), QStringLiteral("Save the plug-in window to a PNG and close it."),
                                QStringLiteral("file"));
     QCommandLineOption shotWindowOpt(QStringLiteral("screenshot-window"),
                                      QStringLiteral("With --screenshot: the window (object name) to save; the host then ends."),
                                      QStringLiteral("name"));
     cli.addOptions({dbOpt, userOpt, pwOpt, langOpt, companyOpt, serverOpt, paramOpt, modelessOpt, shotOpt, shotWindowOpt,
-                    stationShotOpt, stationLineOpt, stationProductOpt});
+                    stationShotOpt, stationLineOpt, stationProductOpt, boxesOpt, scaleControlOpt});
     cli.process(app);
 
     const QString file = cli.value(dbOpt);
@@ -232,8 +168,20 @@ int main(int argc, char** argv) {
     if (!dbSync || !exForm || !libExit) return fail(QStringLiteral("libdesossa.so lacks its entry points"));
 
     if (cli.isSet(shotOpt)) armScreenshot(cli.value(shotOpt), cli.value(shotWindowOpt));
-    if (cli.isSet(stationShotOpt))
-        armStation(cli.value(stationShotOpt), cli.value(stationLineOpt).toDouble(), cli.value(stationProductOpt));
+    int boxFailed = 0;
+    if (cli.isSet(stationShotOpt)) {
+        EstacaoDemo demo;
+        demo.screenshot = cli.value(stationShotOpt);
+        demo.linha = cli.value(stationLineOpt).toDouble();
+        demo.produto = cli.value(stationProductOpt);
+        bool ok = true;
+        demo.caixas = lerCaixas(cli.value(boxesOpt), &ok);
+        demo.controleBalanca = cli.value(scaleControlOpt);
+        if (!ok) return fail(QStringLiteral("--station-boxes needs KG[/PIECES],..."));
+        if (!demo.caixas.isEmpty() && demo.controleBalanca.isEmpty())
+            return fail(QStringLiteral("--station-boxes needs --scale-control"));
+        armStation(demo, &boxFailed);
+    }
     const bool modal = !cli.isSet(modelessOpt);
     int rc = 0;
     try {
@@ -248,5 +196,5 @@ int main(int argc, char** argv) {
     }
     libExit();
     dlclose(lib);
-    return rc;
+    return rc != 0 ? rc : boxFailed;
 }

@@ -1,13 +1,28 @@
 #!/usr/bin/env bash
 # Builds the host, the plug-in and the ERP stand-in, writes a demo plant database, and runs
 # desossa-host under a virtual X server. Leaves a screenshot of the production-entry window in
-# out/demo/entrada-producao.png (or the path given as first argument).
+# out/demo/entrada-producao.png (or the path given as argument), and books three boxes at the
+# weighing station (see below).
+#
+# With a display (DISPLAY set, or --interactive) the host instead stays open on the demo plant
+# with the scale simulator and the virtual label printer running, for a person to weigh by hand;
+# --headless forces the run without a display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 BUILD=${BUILD_DIR:-build}
 OUT=$ROOT/out/demo
-SHOT=${1:-$OUT/entrada-producao.png}
+SHOT=$OUT/entrada-producao.png
+INTERACTIVE=0
+[ -n "${DISPLAY:-}" ] && INTERACTIVE=1
+for arg in "$@"; do
+  case "$arg" in
+    --interactive) INTERACTIVE=1 ;;
+    --headless) INTERACTIVE=0 ;;
+    -*) echo "usage: $0 [--interactive|--headless] [SCREENSHOT.png]" >&2; exit 2 ;;
+    *) SHOT=$arg ;;
+  esac
+done
 
 scripts/setup.sh
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -39,16 +54,40 @@ fi
 trap 'kill "$PRINTER_PID" 2>/dev/null || true' EXIT
 printf '[PORTA] 127.0.0.1:9100\r\n' > "$OUT/work/PORT.INI"
 grep -qs CONSULTA_STATUS_IMPRESSORA "$OUT/work/desossa.ini" || printf '[General]\nCONSULTA_STATUS_IMPRESSORA=1\n' >> "$OUT/work/desossa.ini"
+# The scale simulator reads its weight from a FIFO, held open here so that writers may come
+# and go: `echo 15.2 > out/demo/balanca` puts 15.2 kg on the scale, `echo 0 > ...` empties it.
+rm -f "$OUT/balanca"
+mkfifo "$OUT/balanca"
+exec 3<>"$OUT/balanca"
+
+if [ "$INTERACTIVE" = 1 ]; then
+  "$BUILD/bin/scale-sim" --weight 0 --interval 100 < "$OUT/balanca" > "$OUT/scale-sim.out" &
+  SCALE_PID=$!
+  "$BUILD/bin/scale-sim" --tcp 9101 --weight 0 --interval 100 < /dev/null > "$OUT/scale-sim-tcp.out" 2>/dev/null &
+  SCALE_TCP_PID=$!
+  trap 'kill "$PRINTER_PID" "$SCALE_PID" "$SCALE_TCP_PID" 2>/dev/null || true' EXIT
+  for _ in $(seq 50); do [ -s "$OUT/scale-sim.out" ] && break; sleep 0.1; done
+  echo "Demo plant: user OPERADOR, password in $OUT/password; the station of the line \"Desossa Balança\""
+  echo "reads the simulated scale. Put a box on it:  echo 15.2 > $OUT/balanca   (empty it: echo 0 > $OUT/balanca)"
+  echo "Labels received by the virtual printer: $OUT/etiquetas/"
+  DESOSSA_SERIAL_ALIASES="COM1=$(head -1 "$OUT/scale-sim.out")" \
+    "$BUILD/bin/desossa-host" --db "$OUT/plant.db" --user OPERADOR --password-file "$OUT/password" \
+    --language 1 --company 1
+  exit 0
+fi
+
 rm -f "$SHOT"
 xvfb-run -a -s "-screen 0 1280x800x24" \
   "$BUILD/bin/desossa-host" --db "$OUT/plant.db" --user OPERADOR --password-file "$OUT/password" \
   --language 1 --company 1 --screenshot "$SHOT"
 test -s "$SHOT"
 echo "screenshot: $SHOT"
-# The weighing station on the line "Desossa Balança": the scale simulator streams 12.34 kg on a
-# pseudo-terminal standing in for COM1, a second one serves the network scale on 127.0.0.1:9101.
-# The operator types the product; the picture shows the live gross, tare and net weights.
-"$BUILD/bin/scale-sim" --weight 12.34 --interval 100 < /dev/null > "$OUT/scale-sim.out" &
+# Production at the weighing station of the line "Desossa Balança": the scale simulator streams
+# its weight on a pseudo-terminal standing in for COM1, a second one serves the network scale on
+# 127.0.0.1:9101. The demo operator types the product and puts three boxes on the scale (the
+# third one a rack of three pieces); the automatic weighing books each. Left in out/demo/: the
+# station after the last box, the label jobs as received and the booked rows as TSV.
+"$BUILD/bin/scale-sim" --weight 0 --interval 100 < "$OUT/balanca" > "$OUT/scale-sim.out" &
 SCALE_PID=$!
 "$BUILD/bin/scale-sim" --tcp 9101 --weight 12.34 --interval 100 < /dev/null > "$OUT/scale-sim-tcp.out" 2>/dev/null &
 SCALE_TCP_PID=$!
@@ -58,9 +97,18 @@ STATION_SHOT=$OUT/estacao-pesagem.png
 rm -f "$STATION_SHOT"
 DESOSSA_SERIAL_ALIASES="COM1=$(head -1 "$OUT/scale-sim.out")" xvfb-run -a -s "-screen 0 1280x800x24" \
   "$BUILD/bin/desossa-host" --db "$OUT/plant.db" --user OPERADOR --password-file "$OUT/password" \
-  --language 1 --company 1 --station-screenshot "$STATION_SHOT" --station-line 3 --station-product 1010
+  --language 1 --company 1 --station-screenshot "$STATION_SHOT" --station-line 3 --station-product 1010 \
+  --station-boxes 21.64,16.2,13.3/3 --scale-control "$OUT/balanca"
 test -s "$STATION_SHOT"
 echo "station: $STATION_SHOT"
+"$BUILD/bin/desossa-sql" --db "$OUT/plant.db" > "$OUT/pesagens.tsv" <<'SQL'
+SELECT D.ID_PESAGEM_DESOSSA, D.ID_ORDEM_PRODUCAO, D.NUMERO, P.CODIGO_PRODUTO, D.PESO, D.FORMA_ENTRADA, D.USUARIO,
+       D.NOME_TERMINAL, TO_CHAR(D.DATA_MOVIMENTO, 'DD/MM/YYYY HH24:MI:SS') DATA_MOVIMENTO
+  FROM VORKA_PEC.PESAGEM_DESOSSA D, VORKA_VEN.PRODUTO P
+ WHERE D.SEQUENCIAL_PRODUTO = P.SEQUENCIAL_PRODUTO AND D.ID_ORDEM_PRODUCAO = 31
+ ORDER BY D.NUMERO;
+SQL
+echo "booked rows: $OUT/pesagens.tsv ($(($(wc -l < "$OUT/pesagens.tsv") - 1)) pieces)"
 # The production entry report of a demo order: PDF and preview picture in out/demo/.
 scripts/demo-report.sh "$OUT/plant.db"
 # Box labels of the demo boxes on the virtual printer: the ZPL label and the text label.
