@@ -328,6 +328,11 @@ void TF_PesagemDesossaDetalhe::B_ConfirmaClick(QObject* sender) {
             falha();
             return Fim::Parar;
         }
+        // 14. the carcass read must meet the destination's requirements
+        if (UsaLeitor(modo)) {
+            if (!ValidaExigenciasDestino(oradb::numberText(banda))) return Fim::Parar;
+            if (!VerificaDataAbateEtiqueta()) return Fim::Parar;
+        }
         // 15, 16
         Mensagem.clear();
         if (modo == mManual || modo == mLeitor || ChkPesagemManual->isChecked()) Peso_Gravar = Edit2->text().trimmed().toDouble();

@@ -392,6 +392,37 @@ public:
     // Message panel with only its OK button.
     void MostraPainel(const QString& texto, int tamanho);
 
+    // ---- raw-material box, destination requirements, label validation, box labels
+    oradb::Query Q_LoteEntrada;
+    oradb::Query Q_VerificaDestino;
+    oradb::Query Q_RegistroAbate;
+    oradb::Query Q_VerificaPH;
+    oradb::Query Q_VerificaDesclassificacao;
+    oradb::Query Q_ClassificacaoChile;
+    oradb::Query Q_VerificaPesagem;
+    oradb::Query Q_SQL;
+    oradb::Query Q_Campos;
+    QString TempSQL;
+    QString v_tipo_recepcao;
+    bool sobraProducao = false;
+    // Opens the box query for a box number and the line's company.
+    void AbreLoteEntrada(const QString& numero_caixa);
+    // Closes and opens the box query again with its last box number.
+    void ReabreLoteEntrada();
+    void AbreVerificaDestino();
+    bool ValidaExigenciasDestino(const QString& banda);
+    void LoteDesclassificado(double id_lote_abate, double id_ordem_producao, QString& motivo);
+    bool VerificaDataAbateEtiqueta();
+    bool ExigeMesmaDataAbate();
+    void validarEtiqueta();
+    void AjustaFormaEntrada();
+    bool ExisteOrdemAtivaProduto();
+    void ImprimeEtiquetaDestino();
+    void ImprimeEtiquetaLinha();
+    void MontaColunaLayout();
+    // The failure marks of a refusal: v_erro, erroUSB for a keyboard-wedge reader in a reader mode.
+    void MarcaFalha(bool gancheira);
+
 protected:
     void done(int r) override;
 
