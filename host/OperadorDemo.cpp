@@ -190,7 +190,8 @@ void armStation(const EstacaoDemo& demo, int* falhou) {
             return;
         }
         case Fase::Descarrega:
-            if ((gross && gross->text().toDouble() > 0) && e->ticks < 50) return;
+            // the empty scale's frame ("0.000"; a booking clears the display to "0.0")
+            if (gross && gross->text() != QLatin1String("0.000") && e->ticks < 50) return;
             ++e->caixa;
             vai(Fase::Carrega);
             return;

@@ -1,0 +1,61 @@
+// Production booked through the plug-in as the host runs it: boxes weighed on the simulated scale
+// and booked by the automatic weighing, checked in the database.
+#include "fixture.h"
+
+#include "oradb/database.h"
+#include "oradb/query.h"
+
+#include <QWidget>
+
+using namespace acceptance;
+using testsupport::Row;
+
+namespace {
+
+// Rows of a query as "a|b|c" lines, read on the schema owner's session.
+QStringList linhas(oradb::Session& s, const QString& sql, const Row& binds = {}) {
+    oradb::Database base(QStringLiteral("Verificacao"));
+    base.attach(&s);
+    QStringList r;
+    {
+        oradb::Query q;
+        q.setDatabaseName(QStringLiteral("Verificacao"));
+        q.SQL.setText(sql);
+        for (const auto& [nome, valor] : binds) q.ParamByName(nome).setValue(valor);
+        q.Open();
+        for (q.First(); !q.Eof(); q.Next()) {
+            QStringList c;
+            for (int i = 0; i < q.FieldCount(); ++i) c << q.Fields(i).AsString();
+            r << c.join(QLatin1Char('|'));
+        }
+    }
+    base.detach();
+    return r;
+}
+
+}  // namespace
+
+// Three boxes on the scale, the last a rack of three pieces: one row a piece, numbered on from
+// the order's last row, the rack's net weight split in whole grams with the remainder on the
+// last piece; the order is marked in production.
+TEST_F(Estacao, CaixasPesadasNaBalanca) {
+    const bool ok = naEstacao(kLinhaBalanca, [&](QWidget* estacao) {
+        ASSERT_TRUE(produto(estacao, QStringLiteral("1010")));
+        EXPECT_TRUE(caixa(estacao, 21.64));
+        EXPECT_TRUE(caixa(estacao, 16.2));
+        EXPECT_TRUE(caixa(estacao, 13.3, 3));  // two trolley tares of 3.3 kg: 6.7 kg net
+    });
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(linhas(*dono, QStringLiteral(
+                  "SELECT D.NUMERO, D.PESO, P.CODIGO_PRODUTO, D.FORMA_ENTRADA, D.USUARIO, D.NOME_TERMINAL,"
+                  " TRUNC(D.DATA_MOVIMENTO) - TRUNC(SYSDATE) FROM VORKA_PEC.PESAGEM_DESOSSA D, VORKA_VEN.PRODUTO P"
+                  " WHERE P.SEQUENCIAL_PRODUTO = D.SEQUENCIAL_PRODUTO AND D.ID_ORDEM_PRODUCAO = :O ORDER BY D.NUMERO"),
+                     {{"O", kOrdem}}),
+              QStringList({"1|18.34|1010|B|OPERADOR|ACEITE01|0", "2|12.9|1010|B|OPERADOR|ACEITE01|0",
+                           "3|2.233|1010|B|OPERADOR|ACEITE01|0", "4|2.233|1010|B|OPERADOR|ACEITE01|0",
+                           "5|2.234|1010|B|OPERADOR|ACEITE01|0"}));
+    EXPECT_EQ(dono->scalar("SELECT SUM(PESO) FROM VORKA_PEC.PESAGEM_DESOSSA WHERE ID_ORDEM_PRODUCAO = 31").toString(), "37.94");
+    EXPECT_EQ(dono->scalar("SELECT COUNT(DISTINCT ID_PESAGEM_DESOSSA) FROM VORKA_PEC.PESAGEM_DESOSSA WHERE ID_ORDEM_PRODUCAO = 31").toInt(), 5);
+    EXPECT_EQ(dono->scalar("SELECT SITUACAO FROM VORKA_PCP.ORDEM_PRODUCAO WHERE ID_ORDEM_PRODUCAO = 31").toString(), "P");
+    EXPECT_TRUE(testsupport::unanswered().isEmpty()) << testsupport::unanswered().join(" | ").toStdString();
+}
