@@ -105,6 +105,9 @@ void TF_PesagemDesossaDetalhe::ligaEventos() {
     connect(SpeedButton12, &QToolButton::clicked, this, [this] { SpeedButton12Click(); });
     connect(b_parar, &QToolButton::clicked, this, [this] { b_pararClick(); });
     connect(b_Impressora, &QToolButton::clicked, this, [this] { b_ImpressoraClick(); });
+    connect(SpeedButton11, &QToolButton::clicked, this, [this] { SpeedButton11Click(); });
+    connect(btnEstornarEtiquetas, &QToolButton::clicked, this, [this] { btnEstornarEtiquetasClick(); });
+    connect(btnRetornarMateriaPrima, &QToolButton::clicked, this, [this] { btnRetornarMateriaPrimaClick(); });
     connect(cxRadioGroup1, &TRadioGroup::Editing, this, [this] { cxRadioGroup1Editing(); });
     connect(cxRadioGroup1, &TRadioGroup::Click, this, [this] { cxRadioGroup1Click(); });
     connect(cmbOrdemProducao, &QComboBox::activated, this, [this] { cmbOrdemProducaoClick(); });
@@ -653,7 +656,7 @@ void TF_PesagemDesossaDetalhe::FormKeyDown(int& Key, Qt::KeyboardModifiers Shift
     case Qt::Key_F7: aperta(SpeedButton7); return;
     case Qt::Key_F8: aperta(SpeedButton4); return;
     case Qt::Key_F9: aperta(SpeedButton2); return;
-    case Qt::Key_F10: aperta(alt ? SpeedButton8 : SpeedButton11); return;
+    case Qt::Key_F10: aperta(alt ? btnEstornarEtiquetas : SpeedButton11); return;
     case Qt::Key_F11: aperta(SpeedButton13); return;
     case Qt::Key_F12:
         if (alt) { if (b_parar->isVisibleTo(this)) aperta(b_parar); Key = 0; return; }

@@ -83,7 +83,7 @@ void TF_PesagemDesossaDetalhe::MostraPainel(const QString& texto, int tamanho) {
 }
 
 // Statements of the confirmation, prepared once per screen.
-static void preparaConfirmacao(TF_PesagemDesossaDetalhe& f) {
+void preparaConfirmacao(TF_PesagemDesossaDetalhe& f) {
     if (!f.Q_PrincipalGrava.SQL.Text().isEmpty()) return;
     f.Q_PrincipalGrava.setDatabaseName(db::kDataBase);
     f.Q_PrincipalGrava.SQL.assign(TextoGravacao());

@@ -9,6 +9,7 @@
 #include "platform/grid/DBGrid.h"
 #include "production/station/ContextoPesagem.h"
 #include "production/station/rules/Leitura.h"
+#include "production/station/rules/Estorno.h"
 #include "production/station/rules/Modos.h"
 #include "ui/base/DetailGrid5.h"
 
@@ -67,7 +68,7 @@ public:
     QToolButton* SpeedButton4;   // "F8-&Gancheira"
     QToolButton* SpeedButton2;   // "F9-&Tara"
     QToolButton* SpeedButton11;  // "F10-&Ultima"
-    QToolButton* SpeedButton8;   // "Alt+F10-Et&iq."
+    QToolButton* btnEstornarEtiquetas;  // "Alt+F10-Et&iq."
     QToolButton* SpeedButton13;  // "F11-&Lote"
     QToolButton* b_Impressora;   // "&Impressora"
     QToolButton* B_CarregarGRF;
@@ -422,6 +423,22 @@ public:
     void MontaColunaLayout();
     // The failure marks of a refusal: v_erro, erroUSB for a keyboard-wedge reader in a reader mode.
     void MarcaFalha(bool gancheira);
+
+    // ---- label reversal (Estorno.cpp)
+    station::TEtiqueta Etiqueta;
+    QString UltimaTag = QStringLiteral("0");  // last RFID tag read
+    oradb::Query Q_VerificaEtqGancheira;
+    oradb::Query Q_EtiquetasGancheira;
+    oradb::Query Q_pesagemDesossaLotes;
+    oradb::Query Q_UltimoPeso;
+    oradb::Query Q_LoteEstorno;  // the box an entry consumed, by its key
+    void btnEstornarEtiquetasClick();
+    void SpeedButton11Click();
+    void estornarEtiquetas(station::TEtiqueta& Etiqueta);
+    static void LimparEtiqueta(station::TEtiqueta& Etiqueta) { station::LimparEtiqueta(Etiqueta); }
+    // Reverses the records in one transaction; a quartering shared by several is undone once.
+    void estornaRegistros(const std::vector<station::TEtiqueta>& registros);
+    void btnRetornarMateriaPrimaClick();
 
 protected:
     void done(int r) override;

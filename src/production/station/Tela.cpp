@@ -270,7 +270,7 @@ TCF_PesagemDesossaDetalhe::TCF_PesagemDesossaDetalhe(QWidget* owner) : TF_Detail
     SpeedButton4 = tool("SpeedButton4", QStringLiteral("F8-&Gancheira"));
     SpeedButton2 = tool("SpeedButton2", QStringLiteral("F9-&Tara"));
     SpeedButton11 = tool("SpeedButton11", QStringLiteral("F10-&Ultima"));
-    SpeedButton8 = tool("SpeedButton8", QStringLiteral("Alt+F10-Et&iq."));
+    btnEstornarEtiquetas = tool("btnEstornarEtiquetas", QStringLiteral("Alt+F10-Et&iq."));
     SpeedButton13 = tool("SpeedButton13", QStringLiteral("F11-&Lote"));
     b_Impressora = tool("b_Impressora", QStringLiteral("&Impressora"));
     B_CarregarGRF = tool("B_CarregarGRF", QStringLiteral("Gráficos"));
@@ -279,7 +279,7 @@ TCF_PesagemDesossaDetalhe::TCF_PesagemDesossaDetalhe(QWidget* owner) : TF_Detail
     b_parar->setText(QStringLiteral("Alt+F12-Parar"));
     (new QHBoxLayout(pnlParar))->addWidget(b_parar);
     bar_.buttons->addWidget(pnlParar);
-    btnRetornarMateriaPrima = tool("btnRetornarMateriaPrima", QStringLiteral("Retornar M.P."));
+    btnRetornarMateriaPrima = tool("btnRetornarMateriaPrima", QStringLiteral("&Retornar Matéria-Prima"));
 
     QWidget* area = ClientArea;
     auto* grid = new QGridLayout();
