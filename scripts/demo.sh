@@ -59,14 +59,18 @@ grep -qs CONSULTA_STATUS_IMPRESSORA "$OUT/work/desossa.ini" || printf '[General]
 rm -f "$OUT/balanca"
 mkfifo "$OUT/balanca"
 exec 3<>"$OUT/balanca"
-
-if [ "$INTERACTIVE" = 1 ]; then
+# The serial scale (COM1) on a pseudo-terminal and the network scale on 127.0.0.1:9101.
+start_scales() {
   "$BUILD/bin/scale-sim" --weight 0 --interval 100 < "$OUT/balanca" > "$OUT/scale-sim.out" &
   SCALE_PID=$!
-  "$BUILD/bin/scale-sim" --tcp 9101 --weight 0 --interval 100 < /dev/null > "$OUT/scale-sim-tcp.out" 2>/dev/null &
+  "$BUILD/bin/scale-sim" --tcp 9101 --weight "$1" --interval 100 < /dev/null > "$OUT/scale-sim-tcp.out" 2>/dev/null &
   SCALE_TCP_PID=$!
   trap 'kill "$PRINTER_PID" "$SCALE_PID" "$SCALE_TCP_PID" 2>/dev/null || true' EXIT
   for _ in $(seq 50); do [ -s "$OUT/scale-sim.out" ] && break; sleep 0.1; done
+}
+
+if [ "$INTERACTIVE" = 1 ]; then
+  start_scales 0
   echo "Demo plant: user OPERADOR, password in $OUT/password; the station of the line \"Desossa Balança\""
   echo "reads the simulated scale. Put a box on it:  echo 15.2 > $OUT/balanca   (empty it: echo 0 > $OUT/balanca)"
   echo "Labels received by the virtual printer: $OUT/etiquetas/"
@@ -87,12 +91,7 @@ echo "screenshot: $SHOT"
 # 127.0.0.1:9101. The demo operator types the product and puts three boxes on the scale (the
 # third one a rack of three pieces); the automatic weighing books each. Left in out/demo/: the
 # station after the last box, the label jobs as received and the booked rows as TSV.
-"$BUILD/bin/scale-sim" --weight 0 --interval 100 < "$OUT/balanca" > "$OUT/scale-sim.out" &
-SCALE_PID=$!
-"$BUILD/bin/scale-sim" --tcp 9101 --weight 12.34 --interval 100 < /dev/null > "$OUT/scale-sim-tcp.out" 2>/dev/null &
-SCALE_TCP_PID=$!
-trap 'kill "$PRINTER_PID" "$SCALE_PID" "$SCALE_TCP_PID" 2>/dev/null || true' EXIT
-for _ in $(seq 50); do [ -s "$OUT/scale-sim.out" ] && break; sleep 0.1; done
+start_scales 12.34
 STATION_SHOT=$OUT/estacao-pesagem.png
 rm -f "$STATION_SHOT"
 DESOSSA_SERIAL_ALIASES="COM1=$(head -1 "$OUT/scale-sim.out")" xvfb-run -a -s "-screen 0 1280x800x24" \

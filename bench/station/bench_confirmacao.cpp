@@ -16,7 +16,7 @@
 #include "platform/app/Timer.h"
 #include "platform/media/Sound.h"
 #include "platform/ui/Modal.h"
-#include "production/station/PesagemDesossaDetalhe.h"
+#include "abre_estacao.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -112,25 +112,6 @@ void planta(oradb::Session& s, int dias, int caixasPorDia) {
                  " 1 + (i - 1) / 4 % (" + k + " / 4), 15 + (i % 90) / 10.0, 1, " + QString::number(hoje) + " - " + d +
                  " + 1 + (i - 1) / " + k + " + (i % 500) / 1000.0, 'VORKA', 'B', 'BENCH' FROM n");
     s.createSequence("VORKA_PEC.SQ_PESAGEM_DESOSSA", qint64(dias) * caixasPorDia + 1);
-}
-
-std::unique_ptr<TF_PesagemDesossaDetalhe> estacao(oradb::Session& s, double ordem, double tabela) {
-    auto f = std::make_unique<TF_PesagemDesossaDetalhe>();
-    ContextoPesagem& c = f->Contexto;
-    c.ID_LINHA_PRODUCAO = 1;
-    c.CODIGO_EMPRESA = 1;
-    c.dataDesossa = std::floor(s.sysdate());
-    c.terminal = QStringLiteral("BENCH");
-    c.ordem.ID_ORDEM_PRODUCAO = ordem;
-    c.ordem.ID_TABELA_PCP = tabela;
-    c.ordem.SITUACAO = QStringLiteral("P");
-    c.ordem.ORIGEM = QStringLiteral("P");
-    c.ordem.NUMERO_LOTE = oradb::Variant(10);
-    c.ordem.ID_PARAMETRO_LOTE = 1;
-    f->show();
-    f->Edit3->setText(QStringLiteral("1010"));
-    f->Edit3Exit();
-    return f;
 }
 
 QString quadro(double kg, bool estavel) {
@@ -259,7 +240,7 @@ int main(int argc, char** argv) {
     std::vector<double> estacaoUs, pisoUs, estacaoCpuUs, pisoCpuUs;
     long long bytesPorCaixa = 0;
     {
-        auto f = estacao(*sessao, ordem, tabela);
+        auto f = abreEstacao(std::floor(sessao->sysdate()), ordem, tabela);
         if (!f->Pesando || !f->CheckBox1->isChecked()) {
             std::fprintf(stderr, "the station's automatic weighing did not open\n");
             return 1;

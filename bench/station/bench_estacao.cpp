@@ -9,7 +9,7 @@
 #include "platform/media/Sound.h"
 #include "platform/serial/ComPort.h"
 #include "platform/ui/Modal.h"
-#include "production/station/PesagemDesossaDetalhe.h"
+#include "abre_estacao.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -61,23 +61,7 @@ void prepara(oradb::Session& s) {
               " 2, 3, 2, 6, 8, 'E', 2, 1)");
 }
 
-std::unique_ptr<TF_PesagemDesossaDetalhe> abreEstacao() {
-    auto f = std::make_unique<TF_PesagemDesossaDetalhe>();
-    ContextoPesagem& c = f->Contexto;
-    c.ID_LINHA_PRODUCAO = 1;
-    c.CODIGO_EMPRESA = 1;
-    c.dataDesossa = std::floor(sessao->scalar("SELECT SYSDATE FROM DUAL").toDouble());
-    c.terminal = QStringLiteral("BENCH");
-    c.ordem.ID_ORDEM_PRODUCAO = 1;
-    c.ordem.ID_TABELA_PCP = 1;
-    c.ordem.SITUACAO = QStringLiteral("P");
-    c.ordem.NUMERO_LOTE = oradb::Variant(10);
-    c.ordem.ID_PARAMETRO_LOTE = 1;
-    f->show();
-    f->Edit3->setText(QStringLiteral("1010"));
-    f->Edit3Exit();
-    return f;
-}
+double hoje() { return std::floor(sessao->scalar("SELECT SYSDATE FROM DUAL").toDouble()); }
 
 void Decodificador(benchmark::State& state) {
     devices::TBalanca b;
@@ -97,7 +81,7 @@ void Decodificador(benchmark::State& state) {
 }
 
 void Estacao(benchmark::State& state) {
-    auto f = abreEstacao();
+    auto f = abreEstacao(hoje());
     if (!f->Pesando) state.SkipWithError("the weighing did not open");
     const auto v = quadros();
     size_t i = 0;
@@ -118,7 +102,7 @@ double cpuDaThread() {
 // A scale streaming 20 frames/s through a pseudo-terminal; the screen's thread runs its event
 // loop (reading, decoding, painting) for three seconds.
 void Ocupacao20QuadrosPorSegundo(benchmark::State& state) {
-    auto f = abreEstacao();
+    auto f = abreEstacao(hoje());
     if (!f->ComPortBalanca || !f->ComPortBalanca->Connected()) state.SkipWithError("the scale port did not open");
     for (auto _ : state) {
         std::atomic<bool> parar{false};
