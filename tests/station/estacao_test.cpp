@@ -117,6 +117,114 @@ TEST_F(Estacao, PortaDaImpressoraDoQuarteio) {
     }
 }
 
+// The order's destinations merge into one row where the strictest requirement wins; the label
+// layouts in use (destination, produced materials, the line's entry label) select the graphic
+// packages, for the station and for the graphics dialog.
+TEST_F(Estacao, DestinoEGraficosDaOrdem) {
+    balancaSemRede();
+    contexto.ID_LAYOUT_ETQ_ENTRADA_DESOSSA = 701;
+    struct Destino {
+        int id, layout, ph;
+        double minimo, limite;
+        int dataAbate, imprime, cronologia, mesMaximo;
+        const char* tipo;
+        int interno;
+    } destinos[] = {
+        {1, 501, 1, 5.4, 5.8, 1, 0, 0, 0, "E", 0},
+        {2, 502, 1, 5.5, 6.0, 0, 1, 0, 0, "E", 0},
+        {3, 503, 0, 0, 0, 0, 0, 1, 30, "D", 1},
+        {4, 999, 1, 6.0, 6.1, 1, 1, 0, 0, "D", 0},  // neither a sales order's nor home market
+    };
+    for (const Destino& d : destinos)
+        db.insert("VORKA_PEC.DESTINO_ABATE", {{"ID_DESTINO_ABATE", d.id}, {"LAYOUT_ETIQUETA", d.layout}, {"PH", d.ph},
+                                              {"MINIMO_PH", d.minimo}, {"LIMITE_PH", d.limite}, {"DATA_ABATE", d.dataAbate},
+                                              {"IMPRIME_ETIQUETA", d.imprime}, {"EXIGENCIA_CRONOLOGIA", d.cronologia},
+                                              {"MES_MINIMO_CRONOLOGIA", 0}, {"MES_MAXIMO_CRONOLOGIA", d.mesMaximo},
+                                              {"TIPO_DESTINO", d.tipo}, {"MERCADO_INTERNO", d.interno}});
+    for (int ov : {1, 2}) db.insert("VORKA_VEN.ORDEM_VENDA", {{"ID_ORDEM_VENDA", ov}, {"ID_DESTINO_ABATE", ov}});
+    db.insert("VORKA_PCP.ITEM_TABELA_PCP", {{"ID_ITEM_TABELA_PCP", 1}, {"ID_TABELA_PCP", 1}, {"ID_ORDEM_VENDA", 1}});
+    db.insert("VORKA_PCP.ITEM_TABELA_PCP", {{"ID_ITEM_TABELA_PCP", 2}, {"ID_TABELA_PCP", 1}, {"ID_ORDEM_VENDA", 2}});
+    db.insert("VORKA_PCP.ITEM_TABELA_PCP", {{"ID_ITEM_TABELA_PCP", 3}, {"ID_TABELA_PCP", 1}});
+    // a box the order produced, whose material prints with layout 601
+    db.insert("VORKA_MAT.MATERIAL", {{"CODIGO_MATERIAL", 100}, {"ID_LAYOUT_EXP", 601}});
+    db.insert("VORKA_PCP.LOTE_ENTRADA", {{"ID_LOTE_ENTRADA", 5}, {"NUMERO_CAIXA", "0005"}, {"SEQUENCIAL_PRODUTO", 1}});
+    db.exec(QStringLiteral("INSERT INTO VORKA_PEC.PESAGEM_DESOSSA (ID_PESAGEM_DESOSSA, ID_ORDEM_PRODUCAO, NUMERO, PESO, "
+                           "ID_LOTE_ENTRADA) VALUES (41, 1, 1, 10, 5)"));
+    // packages: one per layout, one of a layout nobody uses
+    const int layouts[][2] = {{501, 11}, {503, 13}, {601, 16}, {701, 17}, {999, 19}};
+    for (const auto& l : layouts) {
+        db.insert("VORKA_VEN.LAYOUT_EXP", {{"ID_LAYOUT_EXP", l[0]}, {"DESCRICAO", QStringLiteral("Layout %1").arg(l[0])}});
+        db.insert("VORKA_PCP.PACOTE_GRF", {{"ID_PACOTE_GRF", l[1]}, {"DESCRICAO", QStringLiteral("Pacote %1").arg(l[1])}});
+        db.insert("VORKA_VEN.LAYOUT_EXP_GRF", {{"ID_LAYOUT_EXP", l[0]}, {"ID_PACOTE_GRF", l[1]}});
+    }
+    auto coluna = [](oradb::Query& q, const char* nome) {
+        QList<double> v;
+        for (int r = 0; r < q.rowCount(); ++r) v << q.cell(r, q.FieldByName(QString::fromLatin1(nome)).Index).toDouble();
+        return v;
+    };
+
+    auto f = abre();
+    auto& d = f->Q_VerificaDestino;
+    struct Esperado {
+        const char* campo;
+        double valor;
+    } esperados[] = {{"DATA_ABATE", 1}, {"PH", 1}, {"IMPRIME_ETIQUETA", 1}, {"MINIMO_PH", 5.5}, {"MAXIMO_PH", 5.8},
+                     {"EXIGENCIA_CRONOLOGIA", 1}, {"MES_MAXIMO_CRONOLOGIA", 30}, {"ORDEM_EXPORTACAO", 1}, {"LAYOUT", 503}};
+    for (const Esperado& e : esperados) EXPECT_DOUBLE_EQ(d.FieldByName(QString::fromLatin1(e.campo)).AsFloat(), e.valor) << e.campo;
+    EXPECT_EQ(f->FpLayout, 503);
+    // layout 501's package is not in use: the merged row names one layout (the highest)
+    EXPECT_EQ(coluna(f->Q_Grf, "ID_PACOTE_GRF"), (QList<double>{13, 16, 17}));
+
+    QList<double> layoutsDoDialogo;
+    answerNext([&](QWidget* w) {
+        auto* g = qobject_cast<TF_ImpressaoEtiquetaInternaGRF*>(w);
+        ASSERT_NE(g, nullptr);
+        layoutsDoDialogo = coluna(*g->Q_Layout, "ID_LAYOUT_EXP");
+        g->done(platform::mrCancel);
+    });
+    f->B_CarregarGRF->click();
+    EXPECT_EQ(layoutsDoDialogo, (QList<double>{503, 601, 701}));
+}
+
+// Company parameters read when the station opens, and the barcode layout items of a code length.
+TEST_F(Estacao, ParametrosELayoutDeCodigoDeBarras) {
+    balancaSemRede();
+    db.insert("VORKA_MAT.ALMOXARIFADO", {{"CODIGO_ALMOXARIFADO", 40}, {"DESCRICAO", "Devolução"}, {"DEVOLUCAO", 1}});
+    db.insert("VORKA_VEN.PARAMETROS", {{"CODIGO_EMPRESA", 1}, {"ALMOXARIFADO_DEVOLUCAO", 40}});
+    db.insert("VORKA_PCP.PARAMETRO_NUMERO_ETIQUETA", {{"CODIGO_EMPRESA", 1}, {"FORMATO_NUMERO_CAIXA", "000000"}});
+    db.insert("VORKA_PCP.PARAMETRO_CODIGO_BARRAS", {{"ID_PARAMETRO_CODIGO_BARRAS", 1}, {"CAMPO_CHAVE", 16}});
+    db.insert("VORKA_PCP.PARAMETRO_CODIGO_BARRAS", {{"ID_PARAMETRO_CODIGO_BARRAS", 2}, {"CAMPO_CHAVE", 12}});
+    const struct {
+        int id, parametro;
+        const char* coluna;
+        int posicao, digitos;
+    } itens[] = {{1, 1, "NUMERO_CAIXA", 5, 12}, {2, 1, "CODIGO_FABRICA", 1, 4}, {3, 2, "NUMERO_CAIXA", 1, 12}};
+    for (const auto& i : itens)
+        db.insert("VORKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS", {{"ID_ITEM_PARAMETRO_CODIGO_BARRAS", i.id},
+                                                             {"ID_PARAMETRO_CODIGO_BARRAS", i.parametro},
+                                                             {"COLUNA_RELACIONADA", i.coluna}, {"POSICAO", i.posicao},
+                                                             {"QTD_DIGITOS", i.digitos}});
+    auto f = abre();
+    EXPECT_EQ(f->Q_ParametrosVendas.FieldByName("ALMOXARIFADO_DEVOLUCAO").AsFloat(), 40);
+    EXPECT_EQ(f->Q_ParametrosVendas.FieldByName("DESCRICAO").AsString(), "Devolução");
+    EXPECT_EQ(f->Q_ParametrosVendas.FieldByName("DEVOLUCAO").AsFloat(), 1);
+    EXPECT_EQ(f->Q_ParametroNumeroEtiqueta.FieldByName("FORMATO_NUMERO_CAIXA").AsString(), "000000");
+
+    struct Caso {
+        const char* coluna;
+        int tamanho;
+        QList<int> posicoes;
+    } casos[] = {{"NUMERO_CAIXA", 16, {5}}, {"CODIGO_FABRICA", 16, {1}}, {"", 16, {1, 5}}, {"NUMERO_CAIXA", 12, {1}},
+                 {"NUMERO_CAIXA", 13, {}}};
+    for (const Caso& c : casos) {
+        f->LocalizaParametros(QString::fromLatin1(c.coluna), c.tamanho);
+        QList<int> posicoes;
+        auto& q = f->Q_ParametoCodigoBarras;
+        for (q.First(); !q.Eof(); q.Next()) posicoes << int(q.FieldByName("POSICAO").AsInteger());
+        EXPECT_EQ(posicoes, c.posicoes) << c.coluna << " " << c.tamanho;
+    }
+}
+
 // Switching the reading on removes the scale file only when it is a regular file of the work folder.
 TEST_F(Estacao, ArquivoDaBalancaSoDentroDaPastaDeTrabalho) {
     balancaSemRede();
@@ -422,6 +530,46 @@ TEST_F(Estacao, OrdemEncerradaRecusaPesagem) {
     const int antes = int(testsupport::messages().size());
     QTest::keyClick(f.get(), Qt::Key_F1);
     EXPECT_EQ(int(testsupport::messages().size()), antes);
+}
+
+// Opening the weighing under production control: refused only for an order that control has not
+// started; the closed-order refusal is the other companies' rule; Manual opens without checks.
+TEST_F(Estacao, ControleDeProducaoRecusaPesagem) {
+    balancaSemRede();
+    const QString naoIniciada = QStringLiteral("A Ordem de Produção 1 não foi iniciada pelo Controle de Produção! ");
+    const QString encerrada = QStringLiteral("Não é possível abrir Pesagem! Lote de Matéria-Prima já encerrado! ");
+    struct Caso {
+        int controle;
+        const char* forma;
+        const char* situacao;
+        const char* situacaoTabela;
+        const char* historico;
+        QString mensagem;
+    } casos[] = {
+        {1, "B", "P", "Programada", "S", naoIniciada},
+        {1, "B", "P", "Parada", "", naoIniciada},
+        {1, "B", "P", "Iniciada", "A", QString()},
+        {1, "B", "P", "Programada", "E", QString()},
+        {1, "B", "A", "Iniciada", "E", QString()},
+        {1, "M", "P", "Programada", "S", QString()},
+        {0, "B", "P", "Programada", "S", QString()},
+        {0, "B", "A", "Iniciada", "A", encerrada},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.situacaoTabela) + "/" + c.historico + " controle " + std::to_string(c.controle));
+        testsupport::clearMessages();
+        db.exec(QStringLiteral("UPDATE VORKA_PCP.PARAMETROS SET UTILIZA_CONTROLE_PRODUCAO = :C"), {{"C", c.controle}});
+        contexto.FORMA_ENTRADA_PADRAO = QString::fromLatin1(c.forma);
+        contexto.ordem.SITUACAO = QString::fromLatin1(c.situacao);
+        contexto.ordem.SITUACAO_TABELA_PCP = QString::fromLatin1(c.situacaoTabela);
+        contexto.ordem.SITUACAO_HISTORICO = QString::fromLatin1(c.historico);
+        auto f = abre();
+        EXPECT_EQ(textos(), c.mensagem.isEmpty() ? QStringList() : QStringList{c.mensagem});
+        // refused: every control off but "&Sair"; Manual turns the switch off by itself
+        EXPECT_EQ(f->SpeedButton10->isEnabled(), c.mensagem.isEmpty() && *c.forma == 'B');
+        EXPECT_EQ(f->SpeedButton9->isEnabled(), c.mensagem.isEmpty());
+        EXPECT_TRUE(f->B_Sair->isEnabled());
+    }
 }
 
 // Release warning: Cancel writes one log row; the window's close button none; Esc nothing.

@@ -16,12 +16,17 @@
 #include <QInputDialog>
 #include <QLocale>
 #include <QStandardItemModel>
+#include <memory>
 
 TF_PesagemDesossaDetalhe* F_PesagemDesossaDetalhe = nullptr;
 
 using namespace station;
 
 namespace {
+
+// Scratch-list keys of the label layouts in use: the station's own, and the graphics dialog's.
+constexpr int kLayoutsEmUso = 33;
+constexpr int kLayoutsGrf = 99;
 
 void erro(const QString& texto) { platform::MessageBox(texto, QStringLiteral("Erro"), platform::MsgIcon::Error); }
 
@@ -68,6 +73,11 @@ TF_PesagemDesossaDetalhe::TF_PesagemDesossaDetalhe(QWidget* owner) : TCF_Pesagem
     ComDataPacketLeitor->setObjectName(QStringLiteral("DataPacketLeitor"));
     TimerLeitura = new platform::TTimer(this);
     TimerLeitura->setSingleShot(true);
+    Q_ParametroNumeroEtiqueta.setObjectName(QStringLiteral("Q_ParametroNumeroEtiqueta"));
+    Q_ParametroNumeroEtiqueta.setDatabaseName(db::kDataBase);
+    Q_ParametroNumeroEtiqueta.SQL.setText(QStringLiteral(
+        "SELECT /*PRG#7794*/ N.*, E.SIF\n  FROM VORKA_PCP.PARAMETRO_NUMERO_ETIQUETA N, VORKA_FIS.EMPRESA E\n"
+        " WHERE E.CODIGO_EMPRESA = :CODIGO_EMPRESA AND N.CODIGO_EMPRESA(+) = E.CODIGO_EMPRESA"));
     Label8->setText(QStringLiteral("0"));
     ligaEventos();
 }
@@ -108,6 +118,7 @@ void TF_PesagemDesossaDetalhe::ligaEventos() {
     connect(SpeedButton11, &QToolButton::clicked, this, [this] { SpeedButton11Click(); });
     connect(btnEstornarEtiquetas, &QToolButton::clicked, this, [this] { btnEstornarEtiquetasClick(); });
     connect(btnRetornarMateriaPrima, &QToolButton::clicked, this, [this] { btnRetornarMateriaPrimaClick(); });
+    connect(B_CarregarGRF, &QToolButton::clicked, this, [this] { B_CarregarGRFClick(); });
     connect(cxRadioGroup1, &TRadioGroup::Editing, this, [this] { cxRadioGroup1Editing(); });
     connect(cxRadioGroup1, &TRadioGroup::Click, this, [this] { cxRadioGroup1Click(); });
     connect(cmbOrdemProducao, &QComboBox::activated, this, [this] { cmbOrdemProducaoClick(); });
@@ -223,6 +234,11 @@ void TF_PesagemDesossaDetalhe::FormShow() {
     Q_Parametros.Close();
     Q_Parametros.ParamByName(QStringLiteral("CODIGO_EMPRESA")).setAsFloat(c.CODIGO_EMPRESA);
     Q_Parametros.Open();
+    for (oradb::Query* q : {&Q_ParametrosVendas, &Q_ParametroNumeroEtiqueta}) {
+        q->Close();
+        q->ParamByName(QStringLiteral("CODIGO_EMPRESA")).setAsFloat(c.CODIGO_EMPRESA);
+        q->Open();
+    }
     Q_ParametroConfigVorka.Open();
     {
         const oradb::Field& f = Q_ParametroConfigVorka.FieldByName(QStringLiteral("IMPRIMIR_ETQ_QUARTEIO"));
@@ -358,9 +374,47 @@ void TF_PesagemDesossaDetalhe::FormShow() {
     btnRetornarMateriaPrima->setEnabled(retorno);
     pnlParar->setVisible(c.UTILIZA_CONTROLE_PARADAS == 1);
     pnlDadosEspecie->setVisible(o.ORIGEM != QLatin1String("I"));
-    // 26, 28
+    // 26
     habilitaPaineisTara(Edit3->text().trimmed());
+    // 27
+    AbreVerificaDestino();
+    FpLayout = Q_VerificaDestino.FieldByName(QStringLiteral("LAYOUT")).AsFloat();
+    layoutsEmUso(kLayoutsEmUso);
+    Q_Grf.Close();
+    Q_Grf.ParamByName(QStringLiteral("CHAVE")).setAsInteger(kLayoutsEmUso);
+    Q_Grf.Open();
+    // 28
     cbGancheiraClick();
+}
+
+// Rebuilds a scratch-list key with the label layouts the order uses: its destination's, those
+// of the materials it produced and the line's entry label.
+void TF_PesagemDesossaDetalhe::layoutsEmUso(int chave) {
+    db::LimpaClausulaIn(chave);
+    auto insere = [chave](double layout) {
+        if (layout != 0) db::InsereClausulaIn(chave, layout);
+    };
+    insere(FpLayout);
+    Q_EtiquetasMaterial.Close();
+    Q_EtiquetasMaterial.ParamByName(QStringLiteral("ID_ORDEM_PRODUCAO")).setAsFloat(Contexto.ordem.ID_ORDEM_PRODUCAO);
+    Q_EtiquetasMaterial.Open();
+    for (Q_EtiquetasMaterial.First(); !Q_EtiquetasMaterial.Eof(); Q_EtiquetasMaterial.Next())
+        insere(Q_EtiquetasMaterial.FieldByName(QStringLiteral("ID_LAYOUT_EXP")).AsFloat());
+    insere(Contexto.ID_LAYOUT_ETQ_ENTRADA_DESOSSA);
+}
+
+void TF_PesagemDesossaDetalhe::B_CarregarGRFClick() {
+    layoutsEmUso(kLayoutsGrf);
+    Ocupado ocupado(*this);
+    auto f = std::make_unique<TF_ImpressaoEtiquetaInternaGRF>(this);
+    f->ShowModal();
+}
+
+void TF_PesagemDesossaDetalhe::LocalizaParametros(const QString& coluna_relacionada, double campo_chave) {
+    Q_ParametoCodigoBarras.Close();
+    Q_ParametoCodigoBarras.ParamByName(QStringLiteral("CAMPO_CHAVE")).setAsFloat(campo_chave);
+    Q_ParametoCodigoBarras.ParamByName(QStringLiteral("COLUNA_RELACIONADA")).setAsString(coluna_relacionada);
+    Q_ParametoCodigoBarras.Open();
 }
 
 void TF_PesagemDesossaDetalhe::AtualizaNumeroCarcaca() {

@@ -49,10 +49,6 @@ const char* const kSqlVerificaQuarteioAutomatico =
   FROM VORKA_VEN.PRODUTO P, VORKA.CONFIG_VORKA C
  WHERE P.CODIGO_PRODUTO = :CODIGO_PRODUTO AND C.GERAR_ESTOQUE_ABATE = 'X')";
 
-const char* const kSqlParametroNumeroEtiqueta = R"(SELECT /*PRG#7794*/ N.*, E.SIF
-  FROM VORKA_PCP.PARAMETRO_NUMERO_ETIQUETA N, VORKA_FIS.EMPRESA E
- WHERE E.CODIGO_EMPRESA = :CODIGO_EMPRESA AND N.CODIGO_EMPRESA(+) = E.CODIGO_EMPRESA)";
-
 const char* const kSqlTara = R"(SELECT /*PRG#7794*/ P.TIPO_CLASSIFICACAO, P.UTILIZA_GANCHEIRA, P.TARA_GANCHEIRA, P.TARA_CARRETILHA,
        NVL(P.EMBALAGEM_INDIVIDUAL, 0) EMBALAGEM_INDIVIDUAL, NVL(P.EMBALAGEM_COLETIVA, 0) EMBALAGEM_COLETIVA,
        VORKA_VEN.PESO_BRUTO_PRODUTO(P.SEQUENCIAL_PRODUTO, 0, :P_QTD_PC, :P_QTD_CX) TARA_TOTAL,
@@ -93,7 +89,6 @@ void preparaConfirmacao(TF_PesagemDesossaDetalhe& f) {
                                                     "WHERE ID_ORDEM_PRODUCAO = :ID_ORDEM_PRODUCAO"));
     texto(f.Q_RegistroQuarteio, QString::fromUtf8(kSqlRegistroQuarteio));
     texto(f.Q_VerificaQuarteioAutomatico, QString::fromUtf8(kSqlVerificaQuarteioAutomatico));
-    texto(f.Q_ParametroNumeroEtiqueta, QString::fromUtf8(kSqlParametroNumeroEtiqueta));
     texto(f.Q_Tara, QString::fromUtf8(kSqlTara));
 }
 

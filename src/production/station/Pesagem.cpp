@@ -322,11 +322,14 @@ void TF_PesagemDesossaDetalhe::SpeedButton10Click() {
     if (!SpeedButton10->isEnabled()) return;
     const int modo = cxRadioGroup1->ItemIndex();
     // 1
-    if (verifica_forma_entrada && utiliza_controle_producao.toDouble() != 1 && Contexto.ordem.SITUACAO == QLatin1String("A")) {
+    const OrdemPesagem& o = Contexto.ordem;
+    const QString recusa = verifica_forma_entrada ? RecusaAbrirPesagem(utiliza_controle_producao.toDouble() == 1, o.ID_TABELA_PCP,
+                                                                       o.SITUACAO, o.SITUACAO_TABELA_PCP, o.SITUACAO_HISTORICO)
+                                                  : QString();
+    if (!recusa.isEmpty()) {
         {
             Ocupado ocupado(*this);
-            platform::MessageBox(QStringLiteral("Não é possível abrir Pesagem! Lote de Matéria-Prima já encerrado! "),
-                                 QStringLiteral("Atenção"), platform::MsgIcon::Warning);
+            platform::MessageBox(recusa, QStringLiteral("Atenção"), platform::MsgIcon::Warning);
         }
         db::HabilitaControles(this, false);
         B_Sair->setEnabled(true);

@@ -167,6 +167,11 @@ public:
     oradb::Query Q_RecipienteIndustrial;
     oradb::Query Q_PesoBruto;
     oradb::Query Q_Lote;
+    // sales parameters, barcode layouts, the label layouts of the order and their graphics
+    oradb::Query Q_ParametrosVendas;
+    oradb::Query Q_ParametoCodigoBarras;
+    oradb::Query Q_EtiquetasMaterial;
+    oradb::Query Q_Grf;
 
     // The product list statement (search columns or validation columns).
     QString sqlBuscaProduto(bool FiltroPesquisa) const;
@@ -280,6 +285,9 @@ public:
     void AbreLeitorSerial();
     void b_pararClick();
     void b_ImpressoraClick();
+    void B_CarregarGRFClick();
+    // Barcode layout items of a code length (campo_chave) for one column, or all when empty.
+    void LocalizaParametros(const QString& coluna_relacionada, double campo_chave);
     void B_SairClick() override;
     // The order in the selector (its row of Q_OrdemProducao).
     double OrdemAtual() const { return Contexto.ordem.ID_ORDEM_PRODUCAO; }
@@ -448,6 +456,7 @@ private:
     void ligaEventos();
     void abreConsultas();
     void aplicaModo(int modo);
+    void layoutsEmUso(int chave);
     bool recusaTaraNegativa(QDoubleSpinBox* campo, double ultima, const QString& mensagem);
     station::EntradaModo entradaModo(int modo);
     void legendaF1(bool aberta);

@@ -188,6 +188,35 @@ const char* const kSqlParametros = R"(SELECT /*PRG #5107*/ P.HORA_INICIO_DIA, NV
    AND P.CODIGO_EMPRESA = :CODIGO_EMPRESA)";
 
 // Rights of the connected user: found by the user name itself, never by a pattern.
+const char* const kSqlParametrosVendas = R"(SELECT /*PRG #5107*/ P.ALMOXARIFADO_DEVOLUCAO, A.DESCRICAO, NVL(A.DEVOLUCAO, 0) DEVOLUCAO
+  FROM VORKA_VEN.PARAMETROS P, VORKA_MAT.ALMOXARIFADO A
+ WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA AND P.ALMOXARIFADO_DEVOLUCAO = A.CODIGO_ALMOXARIFADO(+))";
+
+const char* const kSqlParametoCodigoBarras = R"(SELECT /*PRG# 4903*/ I.*
+  FROM VORKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS I, VORKA_PCP.PARAMETRO_CODIGO_BARRAS P
+ WHERE I.ID_PARAMETRO_CODIGO_BARRAS = P.ID_PARAMETRO_CODIGO_BARRAS AND P.CAMPO_CHAVE = :CAMPO_CHAVE
+   AND (I.COLUNA_RELACIONADA = :COLUNA_RELACIONADA OR :COLUNA_RELACIONADA IS NULL)
+ ORDER BY I.POSICAO)";
+
+// Label layouts of the materials the order has produced: its boxes and its returns.
+const char* const kSqlEtiquetasMaterial = R"(SELECT /*PRG #5107*/ M.ID_LAYOUT_EXP
+  FROM VORKA_PEC.PESAGEM_DESOSSA PD, VORKA_PCP.LOTE_ENTRADA L, VORKA_VEN.PRODUTO P, VORKA_MAT.MATERIAL M
+ WHERE PD.ID_ORDEM_PRODUCAO = :ID_ORDEM_PRODUCAO AND L.ID_LOTE_ENTRADA = PD.ID_LOTE_ENTRADA
+   AND P.SEQUENCIAL_PRODUTO = L.SEQUENCIAL_PRODUTO AND M.CODIGO_MATERIAL = P.CODIGO_MATERIAL AND M.ID_LAYOUT_EXP IS NOT NULL
+UNION
+SELECT M.ID_LAYOUT_EXP
+  FROM VORKA_PEC.ENTRADA_DESOSSA_RETORNO E, VORKA_PCP.LOTE_ENTRADA L, VORKA_VEN.PRODUTO P, VORKA_MAT.MATERIAL M
+ WHERE E.ID_ORDEM_PRODUCAO = :ID_ORDEM_PRODUCAO AND L.ID_LOTE_ENTRADA = E.ID_LOTE_ENTRADA_RETORNO
+   AND P.SEQUENCIAL_PRODUTO = L.SEQUENCIAL_PRODUTO AND M.CODIGO_MATERIAL = P.CODIGO_MATERIAL AND M.ID_LAYOUT_EXP IS NOT NULL
+ ORDER BY 1)";
+
+// Graphic packages the layouts of one scratch-list key need.
+const char* const kSqlGrf = R"(SELECT /*PRG #5107*/ DISTINCT G.ID_PACOTE_GRF, P.DESCRICAO
+  FROM VORKA_VEN.LAYOUT_EXP_GRF G, VORKA_PCP.PACOTE_GRF P
+ WHERE P.ID_PACOTE_GRF = G.ID_PACOTE_GRF
+   AND G.ID_LAYOUT_EXP IN (SELECT C.NUMERO FROM VORKA.CLAUSULA_IN C WHERE C.CHAVE = :CHAVE)
+ ORDER BY G.ID_PACOTE_GRF)";
+
 const char* const kSqlFuncionario = R"(SELECT /*PRG #5107*/ NVL(F.PERMITE_PESAGEM_DESOSSA_MANUAL, 0) PERMITE_PESAGEM_DESOSSA_MANUAL,
        NVL(F.PERMITIR_PESAGEM_DESOSSA_AUT, 0) PERMITIR_PESAGEM_DESOSSA_AUT,
        NVL(F.PESAGEM_DESOSSA_MANUAL, 0) PESAGEM_DESOSSA_MANUAL, NVL(F.PESAGEM_DESOSSA_LEITOR, 0) PESAGEM_DESOSSA_LEITOR
@@ -273,7 +302,7 @@ TCF_PesagemDesossaDetalhe::TCF_PesagemDesossaDetalhe(QWidget* owner) : TF_Detail
     btnEstornarEtiquetas = tool("btnEstornarEtiquetas", QStringLiteral("Alt+F10-Et&iq."));
     SpeedButton13 = tool("SpeedButton13", QStringLiteral("F11-&Lote"));
     b_Impressora = tool("b_Impressora", QStringLiteral("&Impressora"));
-    B_CarregarGRF = tool("B_CarregarGRF", QStringLiteral("Gráficos"));
+    B_CarregarGRF = tool("B_CarregarGRF", QStringLiteral("&Carregar GRF"));
     pnlParar = panel(ToolBar1, "pnlParar");
     b_parar = named(new QToolButton(pnlParar), "b_parar");
     b_parar->setText(QStringLiteral("Alt+F12-Parar"));
@@ -560,6 +589,10 @@ TCF_PesagemDesossaDetalhe::TCF_PesagemDesossaDetalhe(QWidget* owner) : TF_Detail
     sql(Q_PesoBruto, this, "Q_PesoBruto",
         "SELECT /*PRG #5107*/ NVL(PESO_BRUTO, 0) PESO_BRUTO FROM VORKA_VEN.PRODUTO WHERE CODIGO_PRODUTO = :CODIGO_PRODUTO");
     sql(Q_Lote, this, "Q_Lote", kSqlLote);
+    sql(Q_ParametrosVendas, this, "Q_ParametrosVendas", kSqlParametrosVendas);
+    sql(Q_ParametoCodigoBarras, this, "Q_ParametoCodigoBarras", kSqlParametoCodigoBarras);
+    sql(Q_EtiquetasMaterial, this, "Q_EtiquetasMaterial", kSqlEtiquetasMaterial);
+    sql(Q_Grf, this, "Q_Grf", kSqlGrf);
     DBGrid1->setQuery(&Q_Principal);
 }
 

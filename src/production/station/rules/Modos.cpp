@@ -23,6 +23,18 @@ int ModoInicial(const QString& forma, bool temDataAbate, bool permiteManual) {
     return modo;
 }
 
+QString RecusaAbrirPesagem(bool controleProducao, double tabela, const QString& situacao, const QString& situacaoTabela,
+                           const QString& situacaoHistorico) {
+    if (!controleProducao)
+        return situacao == QLatin1String("A") ? QStringLiteral("Não é possível abrir Pesagem! Lote de Matéria-Prima já encerrado! ")
+                                              : QString();
+    const bool emAndamento = situacaoHistorico == QLatin1String("E") || situacaoHistorico == QLatin1String("A");
+    if (tabela != 0 && situacaoTabela != QLatin1String("Iniciada") && !emAndamento)
+        return QStringLiteral("A Ordem de Produção %1 não foi iniciada pelo Controle de Produção! ")
+            .arg(QString::number(qlonglong(std::llround(tabela))));
+    return QString();
+}
+
 HabilitacaoModo Habilitacao(const EntradaModo& e) {
     HabilitacaoModo h;
     const bool balanca = UsaBalanca(e.modo);

@@ -51,6 +51,12 @@ struct HabilitacaoModo {
 
 HabilitacaoModo Habilitacao(const EntradaModo& e);
 
+// Why the weighing may not be opened for the order ("" when it may): without production control,
+// an order already closed ("A"); with it, an order that control has not started (its table not
+// "Iniciada" and its history neither running "E" nor open "A").
+QString RecusaAbrirPesagem(bool controleProducao, double tabela, const QString& situacao, const QString& situacaoTabela,
+                           const QString& situacaoHistorico);
+
 // B_Confirma outside a confirmation: manual weighing or a request/response scale.
 inline bool ConfirmaHabilitado(bool pesagemManual, bool requisicao) { return pesagemManual || requisicao; }
 
