@@ -107,12 +107,31 @@ protected:
         return r;
     }
 
+    // True while another connection holds the file's write lock (a booking between its BEGIN
+    // IMMEDIATE and its COMMIT): taking the lock without waiting fails.
+    bool escrevendo() {
+        if (!leitor_) {
+            sqlite3_open_v2(QFile::encodeName(arquivo).constData(), &leitor_, SQLITE_OPEN_READWRITE, nullptr);
+            sqlite3_busy_timeout(leitor_, 0);
+        }
+        if (sqlite3_exec(leitor_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return true;
+        sqlite3_exec(leitor_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+    void TearDown() override {
+        sqlite3_close(leitor_);
+        Planta::TearDown();
+    }
+
+private:
+    sqlite3* leitor_ = nullptr;
 };
 
 }  // namespace
 
-// Killed at random moments of a run of bookings, again and again: after each kill the file is
-// sound and holds whole boxes only; a last run books on, numbering from where the others stopped.
+// Killed at random moments of a run of bookings, again and again, every other time while it holds
+// the write lock (inside a booking): after each kill the file is sound and holds whole boxes only;
+// a last run books on, numbering from where the others stopped.
 TEST_F(Processos, MortoNoMeioDasPesagens) {
     const unsigned semente = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(semente));
@@ -123,27 +142,32 @@ TEST_F(Processos, MortoNoMeioDasPesagens) {
         liquidos.push_back(6.7 + i * 0.31);
         possiveis.insert(gramas(6.7 + i * 0.31));
     }
-    int mortos = 0;
+    int mortos = 0, mortosEscrevendo = 0;
     size_t caixasAntes = 0;
-    for (int rodada = 0; rodada < 5; ++rodada) {
+    for (int rodada = 0; rodada < 6; ++rodada) {
         Posto posto;
         posto.inicia(arquivo, senha, balanca, pasta("work"), pasta(QStringLiteral("posto%1.png").arg(rodada)), liquidos);
         ASSERT_TRUE(posto.processo.waitForStarted(10000));
         const int ms = std::uniform_int_distribution<int>(800, 4000)(aleatorio);
-        waitFor([&] { return posto.processo.state() == QProcess::NotRunning; }, ms);
-        if (posto.processo.state() != QProcess::NotRunning) {
+        auto terminou = [&] { return posto.processo.state() == QProcess::NotRunning; };
+        waitFor(terminou, ms);
+        const bool dentro = rodada % 2 == 1 && waitFor([&] { return terminou() || escrevendo(); }, 10000) && !terminou();
+        if (!terminou()) {
             posto.processo.kill();
             ++mortos;
+            mortosEscrevendo += dentro;
         }
         ASSERT_TRUE(posto.processo.waitForFinished(10000));
         pesa(0);
         ASSERT_EQ(integridade(), "ok") << "after " << ms << " ms";
         const auto caixas = verificaCaixas(possiveis);
         EXPECT_GE(caixas.size(), caixasAntes);
-        std::printf("[   INFO   ] run %d: killed after %d ms, %zu boxes booked in all\n", rodada, ms, caixas.size());
+        std::printf("[   INFO   ] run %d: killed after %d ms%s, %zu boxes booked in all\n", rodada, ms,
+                    dentro ? " inside a booking" : "", caixas.size());
         caixasAntes = caixas.size();
     }
     EXPECT_GT(mortos, 0);
+    EXPECT_GT(mortosEscrevendo, 0);
     // a run that is left to finish books two more boxes on top
     Posto ultimo;
     ultimo.inicia(arquivo, senha, balanca, pasta("work"), pasta("ultimo.png"), {liquidos[0], liquidos[1]});
