@@ -53,6 +53,8 @@ if ! kill -0 "$PRINTER_PID" 2>/dev/null; then
 fi
 trap 'kill "$PRINTER_PID" 2>/dev/null || true' EXIT
 printf '[PORTA] 127.0.0.1:9100\r\n' > "$OUT/work/PORT.INI"
+# The station's box labels go to the same printer.
+printf '[F_PesagemDesossaDetalhe]\r\nPORTIMPRESSORA=127.0.0.1:9100\r\n' > "$OUT/work/PORTIMPRESSORA.INI"
 grep -qs CONSULTA_STATUS_IMPRESSORA "$OUT/work/desossa.ini" || printf '[General]\nCONSULTA_STATUS_IMPRESSORA=1\n' >> "$OUT/work/desossa.ini"
 # The scale simulator reads its weight from a FIFO, held open here so that writers may come
 # and go: `echo 15.2 > out/demo/balanca` puts 15.2 kg on the scale, `echo 0 > ...` empties it.
