@@ -11,6 +11,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -754,6 +755,15 @@ ContextoPesagem TF_PesagemDesossa::ContextoDaOrdem() {
             !Q_PesagemDesossa.Locate(QStringLiteral("ID_ORDEM_PRODUCAO"), {oradb::Variant(id)}))
             return std::nullopt;
         return OrdemAtual();
+    };
+    QPointer<TF_ControleParadaProducao> parada = F_ControleParadaProducao;
+    c.tabelaParada = [parada](double tabela) {
+        if (parada) parada->setIdTabelaPCP(tabela);
+    };
+    c.ativaParada = [parada](double tabela) {
+        if (!parada) return;
+        parada->setIdTabelaPCP(tabela);
+        parada->ativaParadaProducao();
     };
     return c;
 }

@@ -225,6 +225,32 @@ TEST_F(Estacao, ParametrosELayoutDeCodigoDeBarras) {
     }
 }
 
+// Alt+F12 closes an open weighing and starts the list's production-stop control for the order's
+// table; the control follows the table shown. Without stop control the key does nothing.
+TEST_F(Estacao, ParadaDeProducao) {
+    balancaSemRede();
+    for (int controle : {1, 0}) {
+        SCOPED_TRACE(controle);
+        QList<double> informadas, paradas;
+        bool pesandoAoParar = true;
+        contexto.UTILIZA_CONTROLE_PARADAS = controle;
+        contexto.tabelaParada = [&](double t) { informadas << t; };
+        auto f = abre();
+        f->Contexto.ativaParada = [&](double t) {
+            paradas << t;
+            pesandoAoParar = f->Pesando;
+        };
+        f->SpeedButton10Click();
+        ASSERT_TRUE(f->Pesando);
+        QTest::keyClick(f.get(), Qt::Key_F12, Qt::AltModifier);
+        EXPECT_FALSE(informadas.isEmpty());
+        EXPECT_TRUE(std::all_of(informadas.begin(), informadas.end(), [](double t) { return t == 1; }));
+        EXPECT_EQ(paradas, controle ? QList<double>{1} : QList<double>{});
+        EXPECT_EQ(f->Pesando, !controle);
+        if (controle) EXPECT_FALSE(pesandoAoParar);
+    }
+}
+
 // Switching the reading on removes the scale file only when it is a regular file of the work folder.
 TEST_F(Estacao, ArquivoDaBalancaSoDentroDaPastaDeTrabalho) {
     balancaSemRede();

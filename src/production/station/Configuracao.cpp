@@ -599,6 +599,7 @@ void TF_PesagemDesossaDetalhe::AtualizaGrids() {
     Q_Total.ParamByName(QStringLiteral("TIPO_LINHA")).setAsString(o.ORIGEM);
     Q_Total.ParamByName(QStringLiteral("DATA_PRODUCAO")).setAsDateTime(Contexto.dataDesossa);
     Q_Total.Open();
+    if (Contexto.tabelaParada) Contexto.tabelaParada(o.ID_TABELA_PCP);
     struct Painel {
         const char* tipo;
         QLabel *qr, *pr, *qf, *pf;
@@ -738,6 +739,8 @@ void TF_PesagemDesossaDetalhe::FormKeyDown(int& Key, Qt::KeyboardModifiers Shift
 void TF_PesagemDesossaDetalhe::b_pararClick() {
     if (!b_parar->isVisibleTo(this) || !pnlParar->isVisibleTo(this)) return;
     if (SpeedButton10->text() == QLatin1String("F1-E&ncerrar")) SpeedButton10Click();
+    Ocupado ocupado(*this);
+    if (Contexto.ativaParada) Contexto.ativaParada(Contexto.ordem.ID_TABELA_PCP);
 }
 
 void TF_PesagemDesossaDetalhe::b_ImpressoraClick() {

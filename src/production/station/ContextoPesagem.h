@@ -52,4 +52,7 @@ struct ContextoPesagem {
     OrdemPesagem ordem;
     // Positions the list on another order and returns its row (none when the list lacks it).
     std::function<std::optional<OrdemPesagem>(double idOrdem)> localizaOrdem;
+    // The list's production-stop control: told the table being weighed, and started (Alt+F12).
+    std::function<void(double idTabelaPcp)> tabelaParada;
+    std::function<void(double idTabelaPcp)> ativaParada;
 };
