@@ -237,7 +237,7 @@ int main(int argc, char** argv) {
 
     // Today's last order: the station books into it, the floor into the one before.
     const double ordem = dias * 4.0, tabela = dias;
-    std::vector<double> estacaoUs, pisoUs, estacaoCpuUs, pisoCpuUs;
+    std::vector<double> estacaoUs, pisoUs, estacaoCpuUs, pisoCpuUs, totaisUs, gradeUs;
     long long bytesPorCaixa = 0;
     {
         auto f = abreEstacao(std::floor(sessao->sysdate()), ordem, tabela);
@@ -264,6 +264,15 @@ int main(int argc, char** argv) {
             if (i >= warmup) {
                 estacaoUs.push_back(std::chrono::duration<double, std::micro>(b - a).count());
                 estacaoCpuUs.push_back(cpuUs() - cpu0);
+                // where it goes: the screen's totals and its grid of the order's rows, read again
+                // after every booking, timed alone
+                const double c = cpuUs();
+                f->AtualizaGrids();
+                const double d = cpuUs();
+                f->Q_Principal.Close();
+                f->Q_Principal.Open();
+                totaisUs.push_back(d - c);
+                gradeUs.push_back(cpuUs() - d);
             }
         }
         const qint64 gravadas = sessao->scalar("SELECT COUNT(*) FROM VORKA_PEC.PESAGEM_DESOSSA WHERE ID_ORDEM_PRODUCAO = :O",
@@ -299,6 +308,8 @@ int main(int argc, char** argv) {
     std::printf("%-8s %12s %12s %10s %16s\n", "", "median us", "p99 us", "boxes/s", "median cpu us");
     std::printf("%-8s %12.0f %12.0f %10.1f %16.0f\n", "station", e.mediana, e.p99, 1e6 / e.mediana, resume(estacaoCpuUs).mediana);
     std::printf("%-8s %12.0f %12.0f %10.1f %16.0f\n", "floor", p.mediana, p.p99, 1e6 / p.mediana, resume(pisoCpuUs).mediana);
+    std::printf("cpu of the screen's refresh, read after each booking: totals %.0f us, grid of the order's rows %.0f us (median)\n",
+                resume(totaisUs).mediana, resume(gradeUs).mediana);
     std::printf("station/floor: median %.2fx, p99 %.2fx (target <= 3x)\n", e.mediana / p.mediana, e.p99 / p.p99);
     banco.detach();
     return 0;
