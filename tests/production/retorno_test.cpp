@@ -84,6 +84,9 @@ protected:
         f->Contexto.ordem.ID_ORDEM_PRODUCAO = 1;
         f->Contexto.ordem.ID_TABELA_PCP = 1;
         auto& p = f->parametroPeriferico;
+        // as loaded from the workstation's configuration: the port is this record's, never the
+        // one another program left in the shared PORT.INI
+        p.Parametrizado = true;
         p.balancaComunicacao = QStringLiteral("S");
         p.PortaComunicacao = QStringLiteral("COM7");
         p.BitsSegundos = 9600;
