@@ -3,6 +3,11 @@
 
 #include "db/Rotinas.h"
 #include "labels/Impressao2Via.h"
+#include "labels/PortaImpressao.h"
+#include "labels/QuarteioImpressora.h"
+#include "platform/app/Timer.h"
+#include "platform/files/Paths.h"
+#include "platform/serial/ClientSocket.h"
 #include "platform/app/Application.h"
 #include "platform/format/Format.h"
 #include "platform/media/Sound.h"
@@ -12,6 +17,7 @@
 #include "production/RetornoRegras.h"
 #include "ui/base/Mensagem.h"
 
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QMessageBox>
 #include <QHBoxLayout>
@@ -210,8 +216,31 @@ TF_PesagemDesossaRetorno::TF_PesagemDesossaRetorno(QWidget* owner) : TF_Single_F
     ComDataPacketBalanca = new platform::TComDataPacket(this);
     ComDataPacketBalanca->setObjectName(QStringLiteral("ComDataPacketBalanca"));
     ComDataPacketBalanca->setIncludeStrings(true);
-    connect(ComDataPacketBalanca, &platform::TComDataPacket::Packet, this,
-            [this](const QString& p) { platform::guard(this, [this, p] { ComDataPacketBalancaPacket(p); }); });
+    connect(ComDataPacketBalanca, &platform::TComDataPacket::Packet, this, [this](const QString& p) {
+        platform::guard(this, [this, p] {
+            if (parametroPeriferico.balancaComunicacao == QLatin1String("I")) ssClientBalancaRead(p);
+            else ComDataPacketBalancaPacket(p);
+        });
+    });
+    ssClientBalanca = new platform::TClientSocket(this);
+    ssClientBalanca->setObjectName(QStringLiteral("ssClientBalanca"));
+    ComPortLeitor = new platform::TComPort(this);
+    ComPortLeitor->setObjectName(QStringLiteral("ComPortLeitor"));
+    ComDataPacketLeitor = new platform::TComDataPacket(this);
+    ComDataPacketLeitor->setObjectName(QStringLiteral("ComDataPacketLeitor"));
+    connect(ComDataPacketLeitor, &platform::TComDataPacket::Packet, this,
+            [this](const QString& p) { platform::guard(this, [this, p] { ComDataPacketLeitorPacket(p); }); });
+    connect(ComPortLeitor, &platform::TComPort::AfterOpen, this,
+            [this] { platform::guard(this, [this] { ComPortLeitorAfterOpen(); }); });
+    TimerLeitura = new platform::TTimer(this);
+    TimerLeitura->setSingleShot(true);
+    TimerLeitura->OnTimer = [this] { quadro(quadroPendente_, quadroDaPorta_, true); };
+    TimerAguardando = new platform::TTimer(this);
+    TimerAguardando->setSingleShot(true);
+    TimerAguardando->setInterval(3000);
+    TimerAguardando->OnTimer = [this] { lblAguardandoPesagem->setVisible(requisicao()); };
+    F_QuarteioImpressora = new TF_QuarteioImpressora(this);
+    F_QuarteioImpressora->hide();
 
     // process-wide separators of the scale screens
     platform::DecimalSeparator = QLatin1Char('.');
@@ -220,6 +249,8 @@ TF_PesagemDesossaRetorno::TF_PesagemDesossaRetorno(QWidget* owner) : TF_Single_F
 
 TF_PesagemDesossaRetorno::~TF_PesagemDesossaRetorno() {
     ComDataPacketBalanca->setComPort(nullptr);
+    ComDataPacketBalanca->setClientSocket(nullptr);
+    ComDataPacketLeitor->setComPort(nullptr);
 }
 
 double TF_PesagemDesossaRetorno::linha(const char* campo) {
@@ -247,6 +278,10 @@ void TF_PesagemDesossaRetorno::FormShow() {
     if (parametroPeriferico.TerminalSemPortaSerial == 0) ConectaBalanca();
     chkManual->setChecked(parametroPeriferico.TipoLeitor == QLatin1String("L"));
     chkManualClick();
+    AbreLeitorSerial();
+    F_QuarteioImpressora->cmbPortaImpressora->setCurrentText(
+        LePortaImpressora(objectName(), F_QuarteioImpressora->cmbPortaImpressora->currentText()));
+    PlayerOK = QFileInfo::exists(platform::files::inWorkFolder(QStringLiteral("ok.wav")));
     ReiniciarTela();
     nomeTerminal = db::NomeTerminal();
     // closed weighing
@@ -258,8 +293,23 @@ void TF_PesagemDesossaRetorno::FormShow() {
 
 void TF_PesagemDesossaRetorno::FormClose() {
     Pesando = false;
+    TimerLeitura->setEnabled(false);
+    TimerAguardando->setEnabled(false);
     ComDataPacketBalanca->setComPort(nullptr);
     if (parametroPeriferico.TerminalSemPortaSerial == 0) devices::FechaPorta(ComPortBalanca);
+    if (parametroPeriferico.balancaComunicacao == QLatin1String("I")) devices::FechaPorta(ssClientBalanca);
+    if (parametroPeriferico.TipoLeitor == QLatin1String("S")) devices::FechaPorta(ComPortLeitor);
+    GravaPortaImpressora(objectName(), F_QuarteioImpressora->cmbPortaImpressora->currentText());
+}
+
+void TF_PesagemDesossaRetorno::done(int r) {
+    try {
+        FormClose();
+    } catch (const std::exception& e) {
+        // the screen closes all the same; the operator learns the port was not kept
+        platform::MessageBox(platform::exceptionMessage(e), QStringLiteral("Erro"), platform::MsgIcon::Error);
+    }
+    TF_Single_Form5::done(r);
 }
 
 void TF_PesagemDesossaRetorno::ConfiguraRotinaBalanca() {
@@ -270,10 +320,66 @@ void TF_PesagemDesossaRetorno::ConfiguraRotinaBalanca() {
 }
 
 void TF_PesagemDesossaRetorno::ConectaBalanca() {
-    // serial scales; a network scale stays with the station
-    if (parametroPeriferico.balancaComunicacao != QLatin1String("S")) return;
-    ComDataPacketBalanca->setComPort(ComPortBalanca);
-    devices::AbrePortaBalanca(ComPortBalanca, parametroPeriferico);
+    if (parametroPeriferico.balancaComunicacao == QLatin1String("S")) {
+        ComDataPacketBalanca->setComPort(ComPortBalanca);
+        devices::AbrePortaBalanca(ComPortBalanca, parametroPeriferico);
+    } else if (parametroPeriferico.balancaComunicacao == QLatin1String("I")) {
+        // A TCP read is not a frame: the splitter cuts the stream at the start and stop characters.
+        ComDataPacketBalanca->setClientSocket(ssClientBalanca);
+        ssClientBalanca->setHost(parametroPeriferico.balancaIP);
+        ssClientBalanca->setPort(quint16(parametroPeriferico.balancaIpPorta));
+        try {
+            ssClientBalanca->Open();
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+void TF_PesagemDesossaRetorno::AbreLeitorSerial() {
+    if (parametroPeriferico.TipoLeitor != QLatin1String("S")) return;
+    devices::AbrePortaLeitor(ComPortLeitor, ComDataPacketLeitor, parametroPeriferico);
+}
+
+void TF_PesagemDesossaRetorno::ComPortLeitorAfterOpen() { ComPortLeitor->ClearBuffer(true, true); }
+
+void TF_PesagemDesossaRetorno::ComDataPacketLeitorPacket(const QString& Str) {
+    CodBarra = Str.trimmed();
+    if (CodBarra.isEmpty()) return;
+    PrepararLeitura();
+    ProcessarCodigoLido();
+    focusNextChild();
+    FinalizarLeitura();
+    lblMensagem->clear();
+}
+
+void TF_PesagemDesossaRetorno::ProcessarCodigoLido() {
+    edtManualID->setText(CodBarra);
+    edtManualIDExit();
+}
+
+void TF_PesagemDesossaRetorno::PrepararLeitura() {
+    if (parametroPeriferico.TipoLeitor != QLatin1String("S")) return;
+    try {
+        ComPortLeitor->setDiscardNull(true);
+    } catch (...) {
+    }
+}
+
+void TF_PesagemDesossaRetorno::FinalizarLeitura() {
+    if (parametroPeriferico.TipoLeitor != QLatin1String("S")) return;
+    try {
+        if (ComPortLeitor->Connected()) ComPortLeitor->ClearBuffer(true, true);
+        ComPortLeitor->setDiscardNull(false);
+    } catch (...) {
+    }
+}
+
+void TF_PesagemDesossaRetorno::SomOK() {
+    try {
+        if (PlayerOK) platform::sound::playOk();
+        else platform::sound::beep();
+    } catch (...) {
+    }
 }
 
 void TF_PesagemDesossaRetorno::FormKeyDown(int& Key, Qt::KeyboardModifiers Shift) {
@@ -348,8 +454,10 @@ void TF_PesagemDesossaRetorno::chkManualClick() {
     if (chkManual->isChecked()) {
         edtManualID->setReadOnly(!pesagemAberta());
         edtManualID->clear();
+        if (parametroPeriferico.TipoLeitor == QLatin1String("S")) devices::FechaPorta(ComPortLeitor);
     } else {
         edtManualID->setReadOnly(true);
+        if (parametroPeriferico.TipoLeitor == QLatin1String("S") && isVisible()) AbreLeitorSerial();
     }
     edtManualID->setFocus();
     lblMensagem->clear();
@@ -425,8 +533,24 @@ void TF_PesagemDesossaRetorno::estadoConfirmaOcioso() {
 
 void TF_PesagemDesossaRetorno::ComDataPacketBalancaPacket(const QString& frame) {
     if (parametroPeriferico.TerminalSemPortaSerial) return;
+    quadro(frame, true);
+}
+
+void TF_PesagemDesossaRetorno::ssClientBalancaRead(const QString& text) { quadro(text, false); }
+
+// A frame is read after TempoEspera; frames arriving meanwhile replace it.
+void TF_PesagemDesossaRetorno::quadro(const QString& frame, bool porta, bool esperou) {
+    if (!esperou && parametroPeriferico.TempoEspera > 0) {
+        quadroPendente_ = frame;
+        quadroDaPorta_ = porta;
+        if (!TimerLeitura->Enabled()) {
+            TimerLeitura->setInterval(parametroPeriferico.TempoEspera);
+            TimerLeitura->setEnabled(true);
+        }
+        return;
+    }
     LeituraGenerica(frame);
-    if (requisicao()) btnConfirmaClick(ComDataPacketBalanca);
+    if (porta && requisicao()) btnConfirmaClick(ComDataPacketBalanca);
 }
 
 void TF_PesagemDesossaRetorno::LeituraGenerica(const QString& vString) {
@@ -612,7 +736,7 @@ void TF_PesagemDesossaRetorno::btnConfirmaClick(QObject* Sender) {
     if (habilitado && !Estorno) {
         estadoConfirmaOcioso();
         Nova_Pesagem = false;
-        platform::sound::beep();
+        SomOK();
         edtManualID->clear();
         if (erro_codigo_barras || (parametroPeriferico.TipoLeitor == QLatin1String("L") && !edtManualID->isReadOnly()))
             edtManualID->setFocus();
@@ -634,7 +758,8 @@ void TF_PesagemDesossaRetorno::ReiniciarTela() {
     for (QLabel* l : {txtPesoBruto, txtTara, txtPesoLiquido}) l->setText(QStringLiteral("0.000"));
     pesoLiquido = 0;
     estadoConfirmaOcioso();
-    lblAguardandoPesagem->setVisible(requisicao());
+    lblAguardandoPesagem->hide();
+    if (requisicao()) TimerAguardando->setEnabled(true);
     lblMensagem->clear();
 }
 

@@ -20,7 +20,10 @@
 namespace platform {
 class TComPort;
 class TComDataPacket;
+class TClientSocket;
+class TTimer;
 }  // namespace platform
+class TF_QuarteioImpressora;
 
 class TF_PesagemDesossaRetorno : public TF_Single_Form5 {
     Q_OBJECT
@@ -63,6 +66,16 @@ public:
     platform::grid::DBGrid* grdPesagemRetorno;
     platform::TComPort* ComPortBalanca;
     platform::TComDataPacket* ComDataPacketBalanca;
+    platform::TClientSocket* ssClientBalanca;  // network scale
+    platform::TComPort* ComPortLeitor;          // serial barcode reader
+    platform::TComDataPacket* ComDataPacketLeitor;
+    // Never shown: keeps this screen's printer port of PORTIMPRESSORA.INI.
+    TF_QuarteioImpressora* F_QuarteioImpressora;
+    // A frame waits TempoEspera (the latest one wins); the request-driven pause before
+    // "Aguardando Pesagem..." shows.
+    platform::TTimer* TimerLeitura;
+    platform::TTimer* TimerAguardando;
+    bool PlayerOK = false;
 
     oradb::Query Q_PesagemRetorno;
     oradb::Query Q_DadosEtiqueta;
@@ -99,6 +112,9 @@ public:
     void edtManualIDExit();
     void edtProdutoExit();
     void ComDataPacketBalancaPacket(const QString& frame);
+    void ssClientBalancaRead(const QString& text);
+    void ComDataPacketLeitorPacket(const QString& Str);
+    void ComPortLeitorAfterOpen();
 
     // methods
     void Atualiza_Grids();
@@ -108,14 +124,25 @@ public:
     void ReiniciarTela();
     void ConfiguraRotinaBalanca();
     void ConectaBalanca();
+    void AbreLeitorSerial();
+    void ProcessarCodigoLido();
+    void PrepararLeitura();
+    void FinalizarLeitura();
+    void SomOK();
     bool PermiteSegundaVia(const QString& usuario);
     bool ValidarEtiquetaRetorno(const QString& texto);
     QString GerarNumeroCaixaRetorno();
     bool pesagemAberta() const;
     bool requisicao() const { return parametroPeriferico.protocoloBalancaPrix == 1; }
 
+protected:
+    void done(int r) override;  // FormClose, then close
+
 private:
     void estadoConfirmaOcioso();
+    void quadro(const QString& frame, bool porta, bool esperou = false);
+    QString quadroPendente_;
+    bool quadroDaPorta_ = false;
     bool gravaRetorno();
     bool temRetornos();
     double linha(const char* campo);

@@ -5,12 +5,19 @@
 #include "../devices/pty.h"
 #include "VirtualPrinter.h"
 #include "labels/GeraEtiquetaTesteira.h"
+#include "labels/QuarteioImpressora.h"
 #include "platform/format/Format.h"
 #include "platform/printer/PrinterOutput.h"
 #include "platform/serial/ComPort.h"
 #include "production/PesagemDesossaRetorno.h"
 #include "production/PesagemDesossaRetornoEstorno.h"
 #include "production/RetornoRegras.h"
+#include "platform/app/Timer.h"
+#include "platform/files/Paths.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
 
 using namespace prodtest;
 using testsupport::waitFor;
@@ -84,6 +91,9 @@ protected:
         f->Contexto.ordem.ID_ORDEM_PRODUCAO = 1;
         f->Contexto.ordem.ID_TABELA_PCP = 1;
         auto& p = f->parametroPeriferico;
+        // as loaded from the workstation's configuration: the port is this record's, never the
+        // one another program left in the shared PORT.INI
+        p.Parametrizado = true;
         p.balancaComunicacao = QStringLiteral("S");
         p.PortaComunicacao = QStringLiteral("COM7");
         p.BitsSegundos = 9600;
@@ -305,4 +315,97 @@ TEST_F(Retorno, EstornoDoRetorno) {
         EXPECT_EQ(db.count("VORKA_PEC.ENTRADA_DESOSSA_RETORNO"), 1) << r.coluna;
         EXPECT_EQ(db.count("VORKA_PCP.LOTE_ENTRADA", "NUMERO_CAIXA = '00000002007'"), 1) << r.coluna;
     }
+}
+
+// A serial barcode reader and a network scale: the label read on the reader's port opens the
+// return, the weight arrives over TCP cut into frames, the return is written; the printer port
+// chosen on the screen is kept in PORTIMPRESSORA.INI for the next time.
+TEST_F(Retorno, LeitorSerialBalancaDeRedeEPortaGuardada) {
+    QTemporaryDir trabalho;
+    platform::files::setWorkFolder(trabalho.path());
+    Pty leitor;
+    platform::TComPort::setPortAlias(QStringLiteral("COM8"), leitor.path);
+    QTcpServer balanca;
+    ASSERT_TRUE(balanca.listen(QHostAddress::LocalHost));
+    auto abreEmRede = [&] {
+        auto f = std::make_unique<TF_PesagemDesossaRetorno>();
+        f->Contexto.ID_LINHA_PRODUCAO = 1;
+        f->Contexto.CODIGO_EMPRESA = 1;
+        f->Contexto.ordem.ID_ORDEM_PRODUCAO = 1;
+        f->Contexto.ordem.ID_TABELA_PCP = 1;
+        auto& p = f->parametroPeriferico;
+        p.Parametrizado = true;
+        p.balancaComunicacao = QStringLiteral("I");
+        p.balancaIP = QStringLiteral("127.0.0.1");
+        p.balancaIpPorta = qint16(balanca.serverPort());
+        p.CaracterInicio = 2;
+        p.CaracterFim = 3;
+        p.PosicoesInicioPeso = 2;
+        p.TamanhoString = 6;
+        p.NumeroDecimais = 3;
+        p.PosicoesInicioEstab = 8;
+        p.CaracterEstab = QStringLiteral("E");
+        p.UtilizaEstabilizacaoBalanca = 1;
+        p.TipoLeitor = QStringLiteral("S");
+        p.PortaComunicacaoLeitor = QStringLiteral("COM8");
+        p.BitsSegundosLeitor = 9600;
+        p.StringFimLeitor = QStringLiteral("\r\n");
+        f->portaImpressoraQuarteio = printer.address();
+        f->show();
+        f->btnAbrirPesagemClick();
+        return f;
+    };
+    auto f = abreEmRede();
+    ASSERT_TRUE(waitFor([&] { return balanca.hasPendingConnections(); }));
+    QTcpSocket* conexao = balanca.nextPendingConnection();
+    EXPECT_FALSE(f->chkManual->isChecked());
+    EXPECT_TRUE(f->ComPortLeitor->Connected());
+
+    leitor.write(QByteArray(kEtiqueta) + "\r\n");
+    ASSERT_TRUE(waitFor([&] { return f->Pesando; }));
+    EXPECT_QEQ(f->lblPesoEtiqueta->text(), "20.300");
+    // one frame split over two TCP writes, then a second one in the same write as a third
+    conexao->write(quadro(7.25).left(4));
+    conexao->flush();
+    ASSERT_TRUE(waitFor([&] { return conexao->bytesToWrite() == 0; }));
+    conexao->write(quadro(7.25).mid(4) + quadro(7.5, false).left(3));
+    EXPECT_TRUE(waitFor([&] { return f->txtPesoBruto->text() == QStringLiteral("7.250"); }));
+    ASSERT_TRUE(f->btnConfirma->isEnabled());
+    f->btnConfirmaClick(f->btnConfirma);
+    EXPECT_EQ(db.scalar("SELECT PESO_RETORNO FROM VORKA_PEC.ENTRADA_DESOSSA_RETORNO").toString(), QStringLiteral("7.25"));
+
+    f->F_QuarteioImpressora->cmbPortaImpressora->setCurrentText(QStringLiteral("LPT2"));
+    f->close();
+    EXPECT_FALSE(f->ComPortLeitor->Connected());
+    f.reset();
+    f = abreEmRede();
+    EXPECT_QEQ(f->F_QuarteioImpressora->cmbPortaImpressora->currentText(), "LPT2");
+    f->close();
+    platform::files::setWorkFolder(QString());
+}
+
+// Waits are timers: a frame is read once TempoEspera has passed (the screen never sleeps), and a
+// request-driven scale shows "Aguardando Pesagem..." after its 3000 ms pause.
+TEST_F(Retorno, EsperasSaoTemporizadores) {
+    platform::timers::setManual(true);
+    {
+        auto f = abre();
+        f->parametroPeriferico.TempoEspera = 500;
+        le(*f);
+        pty->write(quadro(10));
+        ASSERT_TRUE(waitFor([&] { return f->TimerLeitura->Enabled(); }));
+        EXPECT_QEQ(f->txtPesoBruto->text(), "0.000");
+        platform::timers::advance(499);
+        EXPECT_QEQ(f->txtPesoBruto->text(), "0.000");
+        platform::timers::advance(1);
+        EXPECT_QEQ(f->txtPesoBruto->text(), "10.000");
+
+        f->parametroPeriferico.protocoloBalancaPrix = 1;
+        f->ReiniciarTela();
+        EXPECT_FALSE(f->lblAguardandoPesagem->isVisibleTo(f.get()));
+        EXPECT_TRUE(f->btnConfirma->isEnabled());
+        platform::timers::advance(3000);
+        EXPECT_TRUE(f->lblAguardandoPesagem->isVisibleTo(f.get()));
+    }
+    platform::timers::setManual(false);
 }

@@ -245,7 +245,10 @@ void TF_PesagemDesossaDetalhe::btnRetornarMateriaPrimaClick() {
     Ocupado ocupado(*this);
     LeitorFechado leitor(*this);
     // the return screen takes the scale over while it is open
-    fechaBalancas();
+    ComDataPacketBalanca->setComPort(nullptr);
+    ComDataPacketBalanca->setClientSocket(nullptr);
+    ssClientBalanca->Close();
+    if (ComPortBalanca) devices::FechaPorta(ComPortBalanca);
     struct Reconecta {
         TF_PesagemDesossaDetalhe& f;
         ~Reconecta() {
