@@ -383,6 +383,9 @@ TEST_F(Planta, ParadaEImpressao) {
     });
     f->btnParar->click();
     EXPECT_EQ(db.count("VORKA_PCP.CONTROLE_PARADA_PRODUCAO", "ID_TABELA_PCP = 1 AND ID_CATEGORIA_PARADA_MOTIVO = 11"), 1);
+    // the station opened from the list tells the same control which table it weighs
+    f->ContextoDaOrdem().tabelaParada(2);
+    EXPECT_EQ(parada->vIdTabelaPCP, 2);
 
     ASSERT_TRUE(localiza(*f, 2));
     EXPECT_TRUE(f->b_imprime->isEnabled());
