@@ -735,6 +735,9 @@ ContextoPesagem TF_PesagemDesossa::ContextoDaOrdem() {
         c.UTILIZA_RETORNO_MATERIA_PRIMA = int(numero("UTILIZA_RETORNO_MATERIA_PRIMA"));
         c.ID_LAYOUT_ETQ_ENTRADA_DESOSSA = numero("ID_LAYOUT_ETQ_ENTRADA_DESOSSA");
         c.permitir_subst_mp_ent_prod = int(numero("PERMITIR_SUBST_MP_ENT_PROD"));
+        c.LOCALIZA_OP_SAID_PROD_CODBARRA = int(numero("LOCALIZA_OP_SAID_PROD_CODBARRA"));
+        c.DESCRICAO_ETIQUETA = l.FieldByName(QStringLiteral("DESCRICAO_ETIQUETA")).AsString();
+        c.ETIQUETA_ATIVA = l.FieldByName(QStringLiteral("ETIQUETA_ATIVA")).Value();
     }
     auto& p = Q_Parametros;
     if (p.Active() && !p.IsEmpty()) {

@@ -417,6 +417,8 @@ void TF_PesagemDesossaDetalhe::B_ConfirmaClick(QObject* sender) {
         const bool donoDaTransacao = !lendo_gancheira && !lendo_pallet;
         if (donoDaTransacao && !base->InTransaction()) base->StartTransaction();
         Nova_Pesagem = false;
+        etiquetasEnviadas = 0;
+        QStringList numerosGravados;
         bool saiu = false;
         bool excecao = false;
         // 27
@@ -581,6 +583,7 @@ void TF_PesagemDesossaDetalhe::B_ConfirmaClick(QObject* sender) {
                 v.set("TARA_TOTAL_VARA", vTaraTotalVara);
                 v.setId("ID_TABELA_PCP_TENDAL", id_tabela_pcp_tendal);
                 if (quarteia) v.set("ID_LOTE_ENTRADA", caixaNova);
+                numerosGravados << oradb::numberText(numero_carcaca);
                 VinculaGravacao(Q_PrincipalGrava, v);
                 Q_PrincipalGrava.ExecSQL();
                 Q_PesagemCapote.ParamByName(QStringLiteral("p_id_pesagem_desossa")).setAsFloat(id);
@@ -589,9 +592,12 @@ void TF_PesagemDesossaDetalhe::B_ConfirmaClick(QObject* sender) {
                 AtualizaNumeroCarcaca();
                 if (i < pecas) id = db::ProximoSequencial(QStringLiteral("VORKA_PEC.SQ_PESAGEM_DESOSSA"));
             }
-            // 27.4
+            // 27.4 the labels go out inside the booking: a printer that fails rolls it back
             Label28->show();
             if (pnlMensagem->isVisible()) pnlMensagem->hide();
+            AbreVerificaDestino();
+            if (Q_VerificaDestino.FieldByName(QStringLiteral("IMPRIME_ETIQUETA")).AsInteger() == 1) ImprimeEtiquetaDestino();
+            if (Contexto.LOCALIZA_OP_SAID_PROD_CODBARRA == 1) ImprimeEtiquetaLinha();
             Timer1->setEnabled(true);
         } catch (const Saida&) {
             saiu = true;
@@ -615,9 +621,16 @@ void TF_PesagemDesossaDetalhe::B_ConfirmaClick(QObject* sender) {
                 TocarSom(1);
                 falha();
                 excecao = true;
-                platform::MessageBox(platform::exceptionMessage(e) + QLatin1Char('\n') +
-                                         QStringLiteral("Problemas ao confirmar processo. Processo cancelado!"),
-                                     QStringLiteral(".:: Erro ::."), platform::MsgIcon::Error);
+                QString texto = platform::exceptionMessage(e) + QLatin1Char('\n') +
+                                QStringLiteral("Problemas ao confirmar processo. Processo cancelado!");
+                // the printer already has the label of a box that was not booked
+                if (etiquetasEnviadas > 0) {
+                    const QString aviso = QStringLiteral("A etiqueta da caixa ") + numerosGravados.join(QStringLiteral(", ")) +
+                                          QStringLiteral(" foi impressa, mas a caixa não foi gravada. Descarte essa etiqueta!");
+                    texto += QLatin1Char('\n') + aviso;
+                    RegistraEtiquetaDescartada(aviso + QStringLiteral(" ") + platform::exceptionMessage(e));
+                }
+                platform::MessageBox(texto, QStringLiteral(".:: Erro ::."), platform::MsgIcon::Error);
             }
         }
         if (ChkPesagemManual->isChecked() && leitor_usb) {

@@ -37,6 +37,10 @@ struct ContextoPesagem {
     int UTILIZA_RETORNO_MATERIA_PRIMA = 0;
     double ID_LAYOUT_ETQ_ENTRADA_DESOSSA = 0;
     int permitir_subst_mp_ent_prod = 0;
+    // the line's production entry label: printed after a booking when LOCALIZA_OP_SAID_PROD_CODBARRA = 1
+    int LOCALIZA_OP_SAID_PROD_CODBARRA = 0;
+    QString DESCRICAO_ETIQUETA;
+    oradb::Variant ETIQUETA_ATIVA;  // null when the layout does not exist
     // list
     double processo = 0;
     double dataDesossa = 0;  // day number

@@ -412,6 +412,10 @@ public:
     oradb::Query Q_SQL;
     oradb::Query Q_Campos;
     QString TempSQL;
+    int etiquetasEnviadas = 0;  // labels sent by the running confirmation
+    // A label went out for a booking that did not commit: kept in the weighing log and the
+    // program's own log.
+    void RegistraEtiquetaDescartada(const QString& texto);
     QString v_tipo_recepcao;
     bool sobraProducao = false;
     // Opens the box query for a box number and the line's company.
