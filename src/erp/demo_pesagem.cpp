@@ -28,7 +28,7 @@ ERP_DEMO_STEP(80_pesagem)
         const char *tipo, *conteudo, *formato;
     };
     const Campo campos[] = {
-        {1, "C", "^XA^CI28", nullptr},
+        {1, "C", "^XA^CI27", nullptr},
         {2, "C", "^FO40,40^A0N,40,40^FD", nullptr}, {2, "V", "DESCRICAO", nullptr}, {2, "C", "^FS", nullptr},
         {3, "C", "^FO40,100^A0N,60,60^FD", nullptr}, {3, "V", "PESO", "FM990D000"}, {3, "C", " KG^FS", nullptr},
         {4, "C", "^FO40,180^BCN,80,Y,N,N^FD", nullptr}, {4, "V", "NUMERO", "FM000000"}, {4, "C", "^FS^XZ", nullptr},

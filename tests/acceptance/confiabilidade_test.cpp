@@ -162,6 +162,7 @@ TEST_F(Processos, MortoNoMeioDasPesagens) {
         ASSERT_EQ(integridade(), "ok") << "after " << ms << " ms";
         const auto caixas = verificaCaixas(possiveis);
         EXPECT_GE(caixas.size(), caixasAntes);
+        EXPECT_GE(size_t(etiquetas(int(caixas.size())).size()), caixas.size()) << "a booked box without its label";
         std::printf("[   INFO   ] run %d: killed after %d ms%s, %zu boxes booked in all\n", rodada, ms,
                     dentro ? " inside a booking" : "", caixas.size());
         caixasAntes = caixas.size();

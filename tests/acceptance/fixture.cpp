@@ -75,6 +75,10 @@ void Planta::SetUp() {
     qputenv("DESOSSA_SERIAL_ALIASES", ("COM1=" + balanca.simulador.endereco).toLocal8Bit());
     ASSERT_TRUE(impressora.inicia(QStringLiteral(LABEL_PRINTER_PATH),
                                   {"--port", "0", "--folder", pasta(QStringLiteral("etiquetas"))}));
+    // the station's box labels go to the virtual printer
+    QFile ini(pasta(QStringLiteral("work/PORTIMPRESSORA.INI")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[F_PesagemDesossaDetalhe]\r\nPORTIMPRESSORA=" + impressora.endereco.toLatin1() + "\r\n");
 }
 
 void Planta::TearDown() {
@@ -82,6 +86,18 @@ void Planta::TearDown() {
     impressora.para();
     qunsetenv("DESOSSA_SERIAL_ALIASES");
     platform::files::setWorkFolder(QString());
+}
+
+QList<QByteArray> Planta::etiquetas(int n) {
+    QDir pastaEtiquetas(pasta(QStringLiteral("etiquetas")));
+    auto arquivos = [&] { return pastaEtiquetas.entryList({QStringLiteral("*.prn")}, QDir::Files, QDir::Name); };
+    waitFor([&] { return arquivos().size() >= n; });
+    QList<QByteArray> r;
+    for (const QString& a : arquivos()) {
+        QFile f(pastaEtiquetas.filePath(a));
+        if (f.open(QIODevice::ReadOnly)) r << f.readAll();
+    }
+    return r;
 }
 
 qint64 Planta::conta(const QString& sql, const testsupport::Row& binds) { return dono->scalar(sql, binds).toInt(); }

@@ -59,6 +59,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
     void pesa(double kg) { balanca.pesa(kg); }
+    // The label jobs the virtual printer received, in order (waits until there are n).
+    QList<QByteArray> etiquetas(int n);
     qint64 conta(const QString& sql, const testsupport::Row& binds = {});
     QString pasta(const QString& nome) const { return dir.filePath(nome); }
 };

@@ -37,7 +37,8 @@ QStringList linhas(oradb::Session& s, const QString& sql, const Row& binds = {})
 
 // Three boxes on the scale, the last a rack of three pieces: one row a piece, numbered on from
 // the order's last row, the rack's net weight split in whole grams with the remainder on the
-// last piece; the order is marked in production.
+// last piece; the order is marked in production; each booking prints the line's label (the
+// order's last piece, weight with a decimal comma) at the virtual printer.
 TEST_F(Estacao, CaixasPesadasNaBalanca) {
     const bool ok = naEstacao(kLinhaBalanca, [&](QWidget* estacao) {
         ASSERT_TRUE(produto(estacao, QStringLiteral("1010")));
@@ -57,5 +58,11 @@ TEST_F(Estacao, CaixasPesadasNaBalanca) {
     EXPECT_EQ(dono->scalar("SELECT SUM(PESO) FROM VORKA_PEC.PESAGEM_DESOSSA WHERE ID_ORDEM_PRODUCAO = 31").toString(), "37.94");
     EXPECT_EQ(dono->scalar("SELECT COUNT(DISTINCT ID_PESAGEM_DESOSSA) FROM VORKA_PEC.PESAGEM_DESOSSA WHERE ID_ORDEM_PRODUCAO = 31").toInt(), 5);
     EXPECT_EQ(dono->scalar("SELECT SITUACAO FROM VORKA_PCP.ORDEM_PRODUCAO WHERE ID_ORDEM_PRODUCAO = 31").toString(), "P");
+    auto etiqueta = [](const char* peso, const char* numero) {
+        return QByteArray("^XA^CI27\r\n^FO40,40^A0N,40,40^FDPicanha resfriada^FS\r\n^FO40,100^A0N,60,60^FD") + peso +
+               " KG^FS\r\n^FO40,180^BCN,80,Y,N,N^FD" + numero + "^FS^XZ\r\n";
+    };
+    EXPECT_EQ(etiquetas(3), QList<QByteArray>({etiqueta("18,340", "000001"), etiqueta("12,900", "000002"),
+                                               etiqueta("2,234", "000005")}));
     EXPECT_TRUE(testsupport::unanswered().isEmpty()) << testsupport::unanswered().join(" | ").toStdString();
 }
