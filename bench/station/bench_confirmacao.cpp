@@ -1,9 +1,9 @@
 // Booking throughput of whole confirmations, on a database file (WAL, synchronous=FULL) holding a
 // year of production:
 //  station - a stable frame handed to the weighing station with automatic weighing on: the
-//            confirmation's checks and queries, the recording statement, the commit, the screen's
-//            totals and grid refreshed, and the label bytes (when the station prints any) received
-//            by a loopback printer;
+//            confirmation's checks and queries, the recording statement, the line's entry label
+//            built and sent inside the booking, the commit, the screen's totals and grid refreshed,
+//            and the label bytes received by a loopback printer;
 //  floor   - the same rows (sequence step and production row) written by hand with the SQLite C
 //            API in one transaction, and the same label bytes sent on a raw socket.
 // Each box is timed alone; the program prints the median and 99th percentile of both and their
@@ -14,11 +14,13 @@
 #include "oradb/database.h"
 #include "oradb/session.h"
 #include "platform/app/Timer.h"
+#include "platform/files/Paths.h"
 #include "platform/media/Sound.h"
 #include "platform/ui/Modal.h"
 #include "abre_estacao.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <arpa/inet.h>
@@ -33,6 +35,7 @@
 #include <sys/socket.h>
 #include <time.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -112,6 +115,19 @@ void planta(oradb::Session& s, int dias, int caixasPorDia) {
                  " 1 + (i - 1) / 4 % (" + k + " / 4), 15 + (i % 90) / 10.0, 1, " + QString::number(hoje) + " - " + d +
                  " + 1 + (i - 1) / " + k + " + (i % 500) / 1000.0, 'VORKA', 'B', 'BENCH' FROM n");
     s.createSequence("VORKA_PEC.SQ_PESAGEM_DESOSSA", qint64(dias) * caixasPorDia + 1);
+    // the line's entry label: the order's last piece, its weight with a decimal comma
+    s.execute("INSERT INTO VORKA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, SQL, ATIVO) VALUES (75, 'Entrada',"
+              " 'SELECT NUMERO, PESO FROM VORKA_PEC.PESAGEM_DESOSSA WHERE ID_ORDEM_PRODUCAO = :ID_ORDEM_PRODUCAO"
+              " AND NUMERO = (SELECT MAX(NUMERO) FROM VORKA_PEC.PESAGEM_DESOSSA WHERE ID_ORDEM_PRODUCAO = :ID_ORDEM_PRODUCAO)', 1)");
+    s.execute("INSERT INTO VORKA_VEN.LAYOUT_EXP_REGISTRO (ID_LAYOUT_EXP_REGISTRO, ID_LAYOUT_EXP, ORDEM, FIXO) VALUES (751, 75, 1, 0)");
+    int campo = 7510;
+    for (const auto& [tipo, conteudo, formato] : std::vector<std::tuple<const char*, const char*, const char*>>{
+             {"C", "^XA^CI27^FO40,40^A0N,60,60^FD", nullptr}, {"V", "PESO", "FM990D000"}, {"C", " KG^FS^FO40,140^BCN,80^FD", nullptr},
+             {"V", "NUMERO", "FM000000"}, {"C", "^FS^XZ", nullptr}})
+        s.execute("INSERT INTO VORKA_VEN.LAYOUT_EXP_CAMPO (ID_LAYOUT_EXP_CAMPO, ID_LAYOUT_EXP_REGISTRO, ORDEM, TIPO, CONTEUDO,"
+                  " FORMATO, TAMANHO) VALUES (:ID, 751, :ORDEM, :TIPO, :CONTEUDO, :FORMATO, 0)",
+                  {{"ID", ++campo}, {"ORDEM", campo - 7510}, {"TIPO", tipo}, {"CONTEUDO", conteudo},
+                   {"FORMATO", formato ? oradb::Variant(formato) : oradb::Variant()}});
 }
 
 QString quadro(double kg, bool estavel) {
@@ -234,6 +250,12 @@ int main(int argc, char** argv) {
     oradb::Database banco(QStringLiteral("Data_Base"));
     banco.attach(sessao.get());
     Impressora impressora;
+    platform::files::setWorkFolder(dir.path());
+    {
+        QFile ini(dir.filePath(QStringLiteral("PORTIMPRESSORA.INI")));
+        ini.open(QIODevice::WriteOnly);
+        ini.write("[F_PesagemDesossaDetalhe]\r\nPORTIMPRESSORA=127.0.0.1:" + QByteArray::number(impressora.porta) + "\r\n");
+    }
 
     // Today's last order: the station books into it, the floor into the one before.
     const double ordem = dias * 4.0, tabela = dias;
@@ -241,6 +263,10 @@ int main(int argc, char** argv) {
     long long bytesPorCaixa = 0;
     {
         auto f = abreEstacao(std::floor(sessao->sysdate()), ordem, tabela);
+        f->Contexto.LOCALIZA_OP_SAID_PROD_CODBARRA = 1;
+        f->Contexto.ID_LAYOUT_ETQ_ENTRADA_DESOSSA = 75;
+        f->Contexto.ETIQUETA_ATIVA = oradb::Variant(1);
+        f->Contexto.DESCRICAO_ETIQUETA = QStringLiteral("Entrada");
         if (!f->Pesando || !f->CheckBox1->isChecked()) {
             std::fprintf(stderr, "the station's automatic weighing did not open\n");
             return 1;
@@ -254,7 +280,20 @@ int main(int argc, char** argv) {
             const double cpu0 = cpuUs();
             const auto a = Relogio::now();
             f->ComDataPacketBalancaPacket(quadro(kg + 3.3, true));
-            if (i == 0) bytesPorCaixa = impressora.recebidos.load() - bytes0;
+            if (i == 0) {
+                // the first label's size, once the printer has all of it
+                long long visto = -1;
+                auto estavel = Relogio::now();
+                while (Relogio::now() - estavel < std::chrono::milliseconds(50)) {
+                    const long long agora = impressora.recebidos.load();
+                    if (agora != visto) {
+                        visto = agora;
+                        estavel = Relogio::now();
+                    }
+                    std::this_thread::yield();
+                }
+                bytesPorCaixa = visto - bytes0;
+            }
             impressora.espera(bytes0 + bytesPorCaixa);
             const auto b = Relogio::now();
             if (f->confirmacoes != antes + 1) {
