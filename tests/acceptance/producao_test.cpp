@@ -66,3 +66,32 @@ TEST_F(Estacao, CaixasPesadasNaBalanca) {
                                                etiqueta("2,234", "000005")}));
     EXPECT_TRUE(testsupport::unanswered().isEmpty()) << testsupport::unanswered().join(" | ").toStdString();
 }
+
+// The label printer switched off: the box is not booked (its label goes out inside the booking)
+// and the operator is told; once the printer is back, the same box is booked and labelled.
+TEST_F(Estacao, ImpressoraDesligadaNadaGravado) {
+    const QString endereco = impressora.endereco;
+    const QString porta = endereco.section(QLatin1Char(':'), -1);
+    const QString linhas = QStringLiteral("SELECT COUNT(*) FROM VORKA_PEC.PESAGEM_DESOSSA WHERE ID_ORDEM_PRODUCAO = 31");
+    const bool ok = naEstacao(kLinhaBalanca, [&](QWidget* estacao) {
+        ASSERT_TRUE(produto(estacao, QStringLiteral("1010")));
+        impressora.para();
+        pesa(21.64);
+        ASSERT_TRUE(testsupport::waitFor([] {
+            for (const auto& m : testsupport::messages())
+                if (m.text.endsWith(QStringLiteral("\nProblemas ao confirmar processo. Processo cancelado!"))) return true;
+            return false;
+        }, 10000));
+        EXPECT_EQ(conta(linhas), 0);
+        pesa(0);
+        ASSERT_TRUE(impressora.inicia(QStringLiteral(LABEL_PRINTER_PATH),
+                                      {"--port", porta, "--folder", pasta(QStringLiteral("etiquetas"))}));
+        EXPECT_TRUE(caixa(estacao, 21.64));
+    });
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(conta(linhas), 1);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM VORKA_PEC.PESAGEM_DESOSSA_LOG WHERE ID_ORDEM_PRODUCAO = 31"), 0);
+    const auto jobs = etiquetas(1);
+    ASSERT_EQ(jobs.size(), 1);
+    EXPECT_TRUE(jobs[0].contains("^FD18,340 KG^FS")) << jobs[0].toStdString();
+}
