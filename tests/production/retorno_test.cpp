@@ -6,6 +6,8 @@
 #include "VirtualPrinter.h"
 #include "labels/GeraEtiquetaTesteira.h"
 #include "labels/QuarteioImpressora.h"
+#include "oradb/transaction.h"
+#include "erp/package.h"
 #include "platform/format/Format.h"
 #include "platform/printer/PrinterOutput.h"
 #include "platform/serial/ComPort.h"
@@ -15,6 +17,9 @@
 #include "platform/app/Timer.h"
 #include "platform/files/Paths.h"
 
+#include <QProcess>
+#include <QTest>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -408,4 +413,161 @@ TEST_F(Retorno, EsperasSaoTemporizadores) {
         EXPECT_TRUE(f->lblAguardandoPesagem->isVisibleTo(f.get()));
     }
     platform::timers::setManual(false);
+}
+
+// A station process for the tests below: returns `RETORNO_FILHO_PESO` kg against the label
+// again and again (up to RETORNO_FILHO_VEZES times) on the database file RETORNO_FILHO_DB,
+// printing to RETORNO_FILHO_IMPRESSORA. Run only by those tests.
+TEST(RetornoProcesso, Filho) {
+    const QString arquivo = qEnvironmentVariable("RETORNO_FILHO_DB");
+    if (arquivo.isEmpty()) GTEST_SKIP() << "a station process of the return tests";
+    erp::registerPackages();
+    auto sessao = oradb::Session::openOwner(arquivo);
+    testsupport::SharedDatabase compartilhada(*sessao);
+    sessao->execute(QStringLiteral("BEGIN VORKA.PKG_VORKA.SET_EMPRESA(1); END;"));
+    TGeraEtiquetaTesteira::tempoConfirmacaoMs = 0;
+    platform::printer::setStatusCheck(0);
+    TF_PesagemDesossaRetorno f;
+    f.Contexto.ID_LINHA_PRODUCAO = 1;
+    f.Contexto.CODIGO_EMPRESA = 1;
+    f.Contexto.ordem.ID_ORDEM_PRODUCAO = 1;
+    f.Contexto.ordem.ID_TABELA_PCP = 1;
+    auto& p = f.parametroPeriferico;
+    p.TerminalSemPortaSerial = 1;  // weights handed to the screen below
+    p.PosicoesInicioPeso = 2;
+    p.TamanhoString = 6;
+    p.NumeroDecimais = 3;
+    p.PosicoesInicioEstab = 8;
+    p.CaracterEstab = QStringLiteral("E");
+    p.UtilizaEstabilizacaoBalanca = 1;
+    p.TipoLeitor = QStringLiteral("L");
+    f.portaImpressoraQuarteio = qEnvironmentVariable("RETORNO_FILHO_IMPRESSORA");
+    f.show();
+    f.btnAbrirPesagemClick();
+    const QString marca = qEnvironmentVariable("RETORNO_FILHO_MARCA");
+    if (!marca.isEmpty()) {
+        // ready; the parent says when to go
+        QFile(marca + ".pronto").open(QIODevice::WriteOnly);
+        ASSERT_TRUE(waitFor([&] { return QFile::exists(marca + ".vai"); }, 60000));
+    }
+    const double peso = qEnvironmentVariable("RETORNO_FILHO_PESO").toDouble();
+    const int vezes = qEnvironmentVariableIntValue("RETORNO_FILHO_VEZES");
+    for (int i = 0; i < vezes; ++i) {
+        f.edtManualID->setText(QString::fromLatin1(kEtiqueta));
+        f.edtManualIDExit();
+        f.LeituraGenerica(QString::fromLatin1(quadro(0)));
+        f.LeituraGenerica(QString::fromLatin1(quadro(peso)));
+        if (!marca.isEmpty()) QFile(marca).open(QIODevice::WriteOnly);
+        if (f.btnConfirma->isEnabled()) f.btnConfirmaClick(f.btnConfirma);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(waitFor([] { return TGeraEtiquetaTesteira::emExecucao() == 0; }, 30000));
+}
+
+namespace {
+
+QProcess* posto(QObject* dono, const QString& arquivo, const QString& impressora, double peso, int vezes,
+                const QString& marca = QString()) {
+    auto* p = new QProcess(dono);
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("ClientName", "TERM02");
+    env.insert("RETORNO_FILHO_DB", arquivo);
+    env.insert("RETORNO_FILHO_IMPRESSORA", impressora);
+    env.insert("RETORNO_FILHO_PESO", QString::number(peso));
+    env.insert("RETORNO_FILHO_VEZES", QString::number(vezes));
+    if (!marca.isEmpty()) env.insert("RETORNO_FILHO_MARCA", marca);
+    p->setProcessEnvironment(env);
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->setStandardOutputFile(QProcess::nullDevice());
+    p->start(QCoreApplication::applicationFilePath(), {"--gtest_filter=RetornoProcesso.Filho"});
+    return p;
+}
+
+}  // namespace
+
+// Every return on the file is whole (its row and its box), and every label printed is of a
+// return the file holds.
+template <class Impressora>
+void verificaRetornosInteiros(testsupport::TestDatabase& db, Impressora& printer) {
+    const qint64 retornos = db.count("VORKA_PEC.ENTRADA_DESOSSA_RETORNO");
+    EXPECT_EQ(db.count("VORKA_PCP.LOTE_ENTRADA") - 1, retornos);
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM VORKA_PEC.ENTRADA_DESOSSA_RETORNO E, VORKA_PCP.LOTE_ENTRADA L "
+                        "WHERE L.ID_LOTE_ENTRADA = E.ID_LOTE_ENTRADA_RETORNO AND L.PESO = E.PESO_RETORNO")
+                  .toInt(),
+              retornos);
+    for (const QByteArray& job : printer.printer()->jobs()) {
+        const QByteArray numero = job.mid(6, job.indexOf("^XZ") - 6);
+        EXPECT_EQ(db.count("VORKA_PCP.LOTE_ENTRADA", "NUMERO_CAIXA = '" + QString::fromLatin1(numero) + "'"), 1)
+            << job.toStdString();
+    }
+}
+
+// A station killed with SIGKILL in the middle of its returns leaves whole returns only, and no
+// label of a return that did not reach the file.
+TEST_F(Retorno, PostoMortoDeixaSoRetornosInteiros) {
+    for (int rodada = 0; rodada < 3; ++rodada) {
+        SCOPED_TRACE(rodada);
+        const qint64 antes = db.count("VORKA_PEC.ENTRADA_DESOSSA_RETORNO");
+        QProcess* p = posto(nullptr, db.file(), printer.address(), 0.05, 60);
+        ASSERT_TRUE(waitFor([&] { return db.count("VORKA_PEC.ENTRADA_DESOSSA_RETORNO") >= antes + 2 + rodada; }, 60000));
+        p->kill();
+        ASSERT_TRUE(p->waitForFinished(10000));
+        EXPECT_EQ(p->exitStatus(), QProcess::CrashExit);
+        delete p;
+        QTest::qWait(200);  // jobs already sent reach the printer
+        verificaRetornosInteiros(db, printer);
+    }
+}
+
+// Two stations returning against one label at once: together they reach its 20.3 kg exactly
+// and never pass it; each return is labelled once.
+TEST_F(Retorno, DoisPostosNuncaPassamDoPesoDaEtiqueta) {
+    QProcess* a = posto(nullptr, db.file(), printer.address(), 0.7, 20);
+    QProcess* b = posto(nullptr, db.file(), printer.address(), 0.7, 20);
+    ASSERT_TRUE(a->waitForFinished(180000));
+    ASSERT_TRUE(b->waitForFinished(180000));
+    EXPECT_EQ(a->exitCode(), 0);
+    EXPECT_EQ(b->exitCode(), 0);
+    delete a;
+    delete b;
+    EXPECT_EQ(db.scalar("SELECT SUM(PESO_RETORNO) FROM VORKA_PEC.ENTRADA_DESOSSA_RETORNO").toString(), QStringLiteral("20.3"));
+    EXPECT_EQ(db.count("VORKA_PEC.ENTRADA_DESOSSA_RETORNO"), 29);
+    ASSERT_TRUE(printer.printer()->waitForJobs(29, 10000));
+    verificaRetornosInteiros(db, printer);
+    QSet<QByteArray> distintos;
+    for (const QByteArray& job : printer.printer()->jobs()) distintos.insert(job);
+    EXPECT_EQ(distintos.size(), 29);
+}
+
+// Both stations have checked the remaining weight while the file's write lock was held elsewhere;
+// once it is free only one of them may return the last 0.7 kg: the weight is checked again under
+// the lock.
+TEST_F(Retorno, DoisPostosConferemDeNovoSobOBloqueio) {
+    db.insert("VORKA_PCP.LOTE_ENTRADA", {{"ID_LOTE_ENTRADA", 600}, {"NUMERO_CAIXA", "RET600"}, {"SEQUENCIAL_PRODUTO", 1}, {"PESO", 19.6}});
+    db.insert("VORKA_PEC.ENTRADA_DESOSSA_RETORNO", {{"ID_ENTRADA_DESOSSA_RETORNO", 100}, {"ID_ORDEM_PRODUCAO", 1},
+                                                    {"ID_LOTE_ENTRADA_LIDO", 500}, {"PESO_RETORNO", 19.6},
+                                                    {"ID_LOTE_ENTRADA_RETORNO", 600}});
+    QTemporaryDir marcas;
+    const QString ma = marcas.filePath("a"), mb = marcas.filePath("b");
+    QProcess* a = nullptr;
+    QProcess* b = nullptr;
+    a = posto(nullptr, db.file(), printer.address(), 0.7, 1, ma);
+    b = posto(nullptr, db.file(), printer.address(), 0.7, 1, mb);
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(ma + ".pronto") && QFile::exists(mb + ".pronto"); }, 60000));
+    {
+        oradb::Transaction bloqueio(db.owner());  // another station's booking holds the write lock
+        db.owner().execute("UPDATE VORKA_PCP.LOTE_ENTRADA SET PESO = PESO WHERE ID_LOTE_ENTRADA = 600");
+        QFile(ma + ".vai").open(QIODevice::WriteOnly);
+        QFile(mb + ".vai").open(QIODevice::WriteOnly);
+        ASSERT_TRUE(waitFor([&] { return QFile::exists(ma) && QFile::exists(mb); }, 60000));
+        QTest::qWait(500);  // both are past their first check, waiting for the lock
+        bloqueio.commit();
+    }
+    ASSERT_TRUE(a->waitForFinished(60000));
+    ASSERT_TRUE(b->waitForFinished(60000));
+    delete a;
+    delete b;
+    EXPECT_EQ(db.count("VORKA_PEC.ENTRADA_DESOSSA_RETORNO"), 2);
+    EXPECT_EQ(db.scalar("SELECT SUM(PESO_RETORNO) FROM VORKA_PEC.ENTRADA_DESOSSA_RETORNO").toString(), QStringLiteral("20.3"));
 }
