@@ -45,7 +45,7 @@ public:
     QProcess processo;
 };
 
-class Processos : public Planta {
+class AceiteProcessos : public Planta {
 protected:
     std::map<QString, qint64> inicial;
 
@@ -132,7 +132,7 @@ private:
 // Killed at random moments of a run of bookings, again and again, every other time while it holds
 // the write lock (inside a booking): after each kill the file is sound and holds whole boxes only;
 // a last run books on, numbering from where the others stopped.
-TEST_F(Processos, MortoNoMeioDasPesagens) {
+TEST_F(AceiteProcessos, MortoNoMeioDasPesagens) {
     const unsigned semente = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(semente));
     std::mt19937 aleatorio(semente);
@@ -180,7 +180,7 @@ TEST_F(Processos, MortoNoMeioDasPesagens) {
 
 // Two stations booking into one order at the same time: no box lost or doubled, the piece numbers
 // run on without gaps or repeats and the pieces of each box stay together.
-TEST_F(Processos, DuasEstacoesNaMesmaOrdem) {
+TEST_F(AceiteProcessos, DuasEstacoesNaMesmaOrdem) {
     Balanca segunda;
     ASSERT_TRUE(segunda.inicia(pasta("balanca2")));
     std::vector<double> a, b;

@@ -102,7 +102,7 @@ QList<QByteArray> Planta::etiquetas(int n) {
 
 qint64 Planta::conta(const QString& sql, const testsupport::Row& binds) { return dono->scalar(sql, binds).toInt(); }
 
-void Estacao::SetUp() {
+void Aceite::SetUp() {
     Planta::SetUp();
     if (HasFatalFailure()) return;
     sessao = oradb::Session::open(arquivo, QStringLiteral("OPERADOR"), senha);
@@ -121,12 +121,12 @@ void Estacao::SetUp() {
     DBSync(0, sessao.get(), 0);
 }
 
-void Estacao::TearDown() {
+void Aceite::TearDown() {
     if (LibExit) LibExit();
     Planta::TearDown();
 }
 
-bool Estacao::naEstacao(double linha, const std::function<void(QWidget*)>& operador) {
+bool Aceite::naEstacao(double linha, const std::function<void(QWidget*)>& operador) {
     bool abriu = false, fechou = false;
     testsupport::answerNext([&](QWidget* lista) {
         auto* linhas = lista->findChild<QComboBox*>(QStringLiteral("DBLookupComboBox2"));
@@ -149,7 +149,7 @@ bool Estacao::naEstacao(double linha, const std::function<void(QWidget*)>& opera
     return abriu && fechou;
 }
 
-bool Estacao::produto(QWidget* estacao, const QString& codigo) {
+bool Aceite::produto(QWidget* estacao, const QString& codigo) {
     auto* edit = estacao->findChild<QLineEdit*>(QStringLiteral("Edit3"));
     auto* f1 = estacao->findChild<QAbstractButton*>(QStringLiteral("SpeedButton10"));
     if (!edit || !f1) return false;
@@ -158,7 +158,7 @@ bool Estacao::produto(QWidget* estacao, const QString& codigo) {
     return waitFor([&] { return f1->text() == QLatin1String("F1-E&ncerrar"); });
 }
 
-bool Estacao::caixa(QWidget* estacao, double kg, int pecas) {
+bool Aceite::caixa(QWidget* estacao, double kg, int pecas) {
     auto* rack = estacao->findChild<QCheckBox*>(QStringLiteral("cbGancheira"));
     auto* contagem = estacao->findChild<QSpinBox*>(QStringLiteral("SpinGancheira"));
     auto* bruto = estacao->findChild<QLabel*>(QStringLiteral("Label8"));

@@ -1,7 +1,7 @@
 #pragma once
 // The demo plant in a temporary folder with the devices of its weighing terminal: the scale
 // simulator on a pseudo-terminal standing in for COM1 and the virtual label printer on a free
-// loopback port. Estacao adds the plug-in, loaded with QLibrary and synchronised with an
+// loopback port. Aceite adds the plug-in, loaded with QLibrary and synchronised with an
 // operator's session as desossa-host does, and an operator that drives the list and the station
 // through their components.
 #include "oradb/session.h"
@@ -65,7 +65,7 @@ protected:
     QString pasta(const QString& nome) const { return dir.filePath(nome); }
 };
 
-class Estacao : public Planta {
+class Aceite : public Planta {
 protected:
     QLibrary biblioteca;
     std::unique_ptr<oradb::Session> sessao;

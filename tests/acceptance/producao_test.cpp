@@ -39,7 +39,7 @@ QStringList linhas(oradb::Session& s, const QString& sql, const Row& binds = {})
 // the order's last row, the rack's net weight split in whole grams with the remainder on the
 // last piece; the order is marked in production; each booking prints the line's label (the
 // order's last piece, weight with a decimal comma) at the virtual printer.
-TEST_F(Estacao, CaixasPesadasNaBalanca) {
+TEST_F(Aceite, CaixasPesadasNaBalanca) {
     const bool ok = naEstacao(kLinhaBalanca, [&](QWidget* estacao) {
         ASSERT_TRUE(produto(estacao, QStringLiteral("1010")));
         EXPECT_TRUE(caixa(estacao, 21.64));
@@ -69,7 +69,7 @@ TEST_F(Estacao, CaixasPesadasNaBalanca) {
 
 // The label printer switched off: the box is not booked (its label goes out inside the booking)
 // and the operator is told; once the printer is back, the same box is booked and labelled.
-TEST_F(Estacao, ImpressoraDesligadaNadaGravado) {
+TEST_F(Aceite, ImpressoraDesligadaNadaGravado) {
     const QString endereco = impressora.endereco;
     const QString porta = endereco.section(QLatin1Char(':'), -1);
     const QString linhas = QStringLiteral("SELECT COUNT(*) FROM VORKA_PEC.PESAGEM_DESOSSA WHERE ID_ORDEM_PRODUCAO = 31");
