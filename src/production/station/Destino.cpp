@@ -146,8 +146,16 @@ void TF_PesagemDesossaDetalhe::MarcaFalha(bool gancheira) {
     if (gancheira && lendo_gancheira) erroEtqGancheira = true;
 }
 
-void TF_PesagemDesossaDetalhe::AbreVerificaDestino() {
+void TF_PesagemDesossaDetalhe::PreparaConsultasDestino() {
     prepara(Q_VerificaDestino, this, "Q_VerificaDestino", QString::fromUtf8(kSqlVerificaDestino));
+    prepara(Q_RegistroAbate, this, "Q_RegistroAbate", QString::fromUtf8(kSqlRegistroAbate));
+    prepara(Q_VerificaPH, this, "Q_VerificaPH", QString::fromUtf8(kSqlVerificaPH));
+    prepara(Q_VerificaDesclassificacao, this, "Q_VerificaDesclassificacao", sqlDesclassificacao());
+    prepara(Q_ClassificacaoChile, this, "Q_ClassificacaoChile", QString::fromUtf8(kSqlClassificacaoChile));
+}
+
+void TF_PesagemDesossaDetalhe::AbreVerificaDestino() {
+    PreparaConsultasDestino();
     Q_VerificaDestino.Close();
     Q_VerificaDestino.ParamByName(QStringLiteral("ID_ORDEM_PRODUCAO")).setAsFloat(OrdemAtual());
     Q_VerificaDestino.Open();
@@ -216,7 +224,6 @@ bool TF_PesagemDesossaDetalhe::ValidaExigenciasDestino(const QString& bandaTexto
                           16, true, true);
     }
     // 6
-    prepara(Q_RegistroAbate, this, "Q_RegistroAbate", QString::fromUtf8(kSqlRegistroAbate));
     Q_RegistroAbate.Close();
     Q_RegistroAbate.ParamByName(QStringLiteral("ID_CARCACA_PESAGEM")).setAsFloat(id_carcaca_pesagem);
     if (temCaixa) Q_RegistroAbate.ParamByName(QStringLiteral("ID_LOTE_ENTRADA")).setAsFloat(caixa("ID_LOTE_ENTRADA").AsFloat());
@@ -263,7 +270,6 @@ bool TF_PesagemDesossaDetalhe::ValidaExigenciasDestino(const QString& bandaTexto
             if (c("EXIGE_CLASSIFICACAO_CHILE").AsInteger() == 1) {
                 const QString classificacao =
                     registro(lado == QLatin1String("A") ? "CLASSIFICACAO_CHILE_A" : "CLASSIFICACAO_CHILE_B").AsString();
-                prepara(Q_ClassificacaoChile, this, "Q_ClassificacaoChile", QString::fromUtf8(kSqlClassificacaoChile));
                 Q_ClassificacaoChile.Close();
                 Q_ClassificacaoChile.ParamByName(QStringLiteral("ID_DESTINO_PROCEDENCIA")).setAsFloat(c("ID_DESTINO_PROCEDENCIA").AsFloat());
                 Q_ClassificacaoChile.ParamByName(QStringLiteral("ID_DESTINO_ABATE")).setAsFloat(c("ID_DESTINO_ABATE").AsFloat());
@@ -296,7 +302,6 @@ bool TF_PesagemDesossaDetalhe::ValidaExigenciasDestino(const QString& bandaTexto
     }
     // 10. pH and maturation
     if (exigePh || exigeMaturacao) {
-        prepara(Q_VerificaPH, this, "Q_VerificaPH", QString::fromUtf8(kSqlVerificaPH));
         Q_VerificaPH.Close();
         Q_VerificaPH.ParamByName(QStringLiteral("ID_REGISTRO_ABATE")).setAsFloat(id_registro_abate);
         Q_VerificaPH.Open();
@@ -350,7 +355,6 @@ bool TF_PesagemDesossaDetalhe::ValidaExigenciasDestino(const QString& bandaTexto
     }
     // 11. disqualification reasons of the carcass for the order's markets
     if (destino("CLASSIFICADO_ABATE").AsInteger() == 1 || habilitadoUE) {
-        prepara(Q_VerificaDesclassificacao, this, "Q_VerificaDesclassificacao", sqlDesclassificacao());
         Q_VerificaDesclassificacao.Close();
         Q_VerificaDesclassificacao.ParamByName(QStringLiteral("ID_ORDEM_PRODUCAO")).setAsFloat(OrdemAtual());
         Q_VerificaDesclassificacao.ParamByName(QStringLiteral("ID_REGISTRO_ABATE"))

@@ -423,6 +423,7 @@ public:
     // Closes and opens the box query again with its last box number.
     void ReabreLoteEntrada();
     void AbreVerificaDestino();
+    void PreparaConsultasDestino();
     bool ValidaExigenciasDestino(const QString& banda);
     void LoteDesclassificado(double id_lote_abate, double id_ordem_producao, QString& motivo);
     bool VerificaDataAbateEtiqueta();
