@@ -16,8 +16,10 @@
 #include "production/PesagemDesossaRetornoEstorno.h"
 #include "production/RetornoRegras.h"
 #include "ui/base/Mensagem.h"
+#include "ui/base/PesquisaGlobal.h"
 
 #include <QFileInfo>
+#include <QScopedValueRollback>
 #include <QFormLayout>
 #include <QMessageBox>
 #include <QHBoxLayout>
@@ -78,6 +80,10 @@ TF_PesagemDesossaRetorno::TF_PesagemDesossaRetorno(QWidget* owner) : TF_Single_F
         w->setObjectName(QString::fromLatin1(nome));
     };
     mk(edtProduto, "edtProduto");
+    mk(btnProduto, "btnProduto");
+    btnProduto->setText(QStringLiteral("..."));
+    mk(btnEtiqueta, "btnEtiqueta");
+    btnEtiqueta->setText(QStringLiteral("..."));
     mk(lblDescricaoProduto, "lblDescricaoProduto");
     mk(edtManualID, "edtManualID");
     mk(chkManual, "chkManual");
@@ -109,9 +115,15 @@ TF_PesagemDesossaRetorno::TF_PesagemDesossaRetorno(QWidget* owner) : TF_Single_F
     grdPesagemRetorno = new platform::grid::DBGrid(ClientArea, QStringLiteral("grdPesagemRetorno"));
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Produto:"), edtProduto);
+    auto linhaCom = [](QWidget* campo, QWidget* botao) {
+        auto* l = new QHBoxLayout;
+        l->addWidget(campo, 1);
+        l->addWidget(botao);
+        return l;
+    };
+    form->addRow(QStringLiteral("Produto:"), linhaCom(edtProduto, btnProduto));
     form->addRow(QString(), lblDescricaoProduto);
-    form->addRow(QStringLiteral("Etiqueta:"), edtManualID);
+    form->addRow(QStringLiteral("Etiqueta:"), linhaCom(edtManualID, btnEtiqueta));
     form->addRow(chkManual, chkPesagemAuto);
     form->addRow(lblPecas, edtPecas);
     form->addRow(QStringLiteral("Tara:"), edtTara);
@@ -130,6 +142,8 @@ TF_PesagemDesossaRetorno::TF_PesagemDesossaRetorno(QWidget* owner) : TF_Single_F
     connect(chkManual, &QCheckBox::clicked, this, [this] { platform::guard(this, [this] { chkManualClick(); }); });
     connect(edtManualID, &QLineEdit::editingFinished, this, [this] { platform::guard(this, [this] { edtManualIDExit(); }); });
     connect(edtProduto, &QLineEdit::editingFinished, this, [this] { platform::guard(this, [this] { edtProdutoExit(); }); });
+    connect(btnProduto, &QToolButton::clicked, this, [this] { platform::guard(this, [this] { btnProdutoClick(); }); });
+    connect(btnEtiqueta, &QToolButton::clicked, this, [this] { platform::guard(this, [this] { btnEtiquetaClick(); }); });
 
     for (oradb::Query* q : {&Q_PesagemRetorno, &Q_DadosEtiqueta, &Q_ValidaPesoRestante, &Q_GravaDados, &Q_InsereRetorno,
                             &Q_ParametoCodigoBarras, &Q_Linha})
@@ -248,6 +262,8 @@ TF_PesagemDesossaRetorno::TF_PesagemDesossaRetorno(QWidget* owner) : TF_Single_F
 }
 
 TF_PesagemDesossaRetorno::~TF_PesagemDesossaRetorno() {
+    // Hiding moves the focus: no exit handler may run on a half-destroyed screen.
+    for (QWidget* w : findChildren<QWidget*>()) w->blockSignals(true);
     ComDataPacketBalanca->setComPort(nullptr);
     ComDataPacketBalanca->setClientSocket(nullptr);
     ComDataPacketLeitor->setComPort(nullptr);
@@ -393,6 +409,11 @@ void TF_PesagemDesossaRetorno::FormKeyDown(int& Key, Qt::KeyboardModifiers Shift
     case Qt::Key_F6: chkManual->setChecked(!chkManual->isChecked()); chkManualClick(); break;
     case Qt::Key_F8: edtTara->setFocus(); break;
     case Qt::Key_F10: if (btnSegundaViaGarrao->isVisible()) btnSegundaViaGarraoClick(); break;
+    case Qt::Key_F3:
+        if (edtProduto->hasFocus() && btnProduto->isEnabled()) btnProdutoClick();
+        else if (edtManualID->hasFocus() && btnEtiqueta->isEnabled()) btnEtiquetaClick();
+        else return TF_Single_Form5::FormKeyDown(Key, Shift);
+        break;
     default: TF_Single_Form5::FormKeyDown(Key, Shift); return;
     }
     Key = 0;
@@ -413,6 +434,8 @@ void TF_PesagemDesossaRetorno::btnAbrirPesagemClick() {
         for (QLabel* l : {lblPesoBruto, lblTara, lblPesoLiquido, txtPesoBruto, txtTara, txtPesoLiquido}) l->clear();
         lblDescricaoProduto->clear();
         edtProduto->setReadOnly(true);
+        btnProduto->setEnabled(false);
+        btnEtiqueta->setEnabled(false);
     } else {
         btnAbrirPesagem->setText(QStringLiteral("F1-E&ncerrar Pesagem"));
         Nova_Pesagem = true;
@@ -433,21 +456,89 @@ void TF_PesagemDesossaRetorno::btnAbrirPesagemClick() {
         edtProduto->setText(q.IsEmpty() ? QString() : q.FieldByName(QStringLiteral("CODIGO_PRODUTO")).AsString());
         edtProdutoExit();
         edtProduto->setReadOnly(false);
+        btnProduto->setEnabled(true);
+        btnEtiqueta->setEnabled(true);
     }
     chkManualClick();
 }
 
 void TF_PesagemDesossaRetorno::edtProdutoExit() {
+    if (produtoEmCurso_) return;
+    QScopedValueRollback<bool> emCurso(produtoEmCurso_, true);
     if (edtProduto->text().trimmed().isEmpty()) {
         lblDescricaoProduto->clear();
         return;
     }
+    // a PCP table can hold several orders: the product picks the order that consumed it
     oradb::Query q;
     q.setDatabaseName(db::kDataBase);
-    q.SQL.setText(QStringLiteral("SELECT DESCRICAO FROM VORKA_VEN.PRODUTO WHERE CODIGO_PRODUTO = :CODIGO_PRODUTO"));
-    q.ParamByName(QStringLiteral("CODIGO_PRODUTO")).setAsString(edtProduto->text().trimmed());
+    q.SQL.setText(QStringLiteral("select distinct pr.codigo_produto, pr.descricao, pd.id_ordem_producao\n"
+                                 "  from VORKA_PEC.PESAGEM_DESOSSA pd, VORKA_VEN.PRODUTO pr, VORKA_PCP.ORDEM_PRODUCAO op\n"
+                                 " where pr.sequencial_produto = pd.sequencial_produto\n"
+                                 "   and op.id_ordem_producao = pd.id_ordem_producao\n"
+                                 "   and op.id_tabela_pcp = :id_tabela_pcp\n"
+                                 "   and pr.codigo_produto = :codigo_produto\n"
+                                 " order by pd.id_ordem_producao"));
+    q.ParamByName(QStringLiteral("id_tabela_pcp")).setAsFloat(Contexto.ordem.ID_TABELA_PCP);
+    q.ParamByName(QStringLiteral("codigo_produto")).setAsString(edtProduto->text().trimmed());
     q.Open();
-    lblDescricaoProduto->setText(q.IsEmpty() ? QString() : q.FieldByName(QStringLiteral("DESCRICAO")).AsString());
+    if (q.IsEmpty()) {
+        platform::MessageBox(QStringLiteral("Produto não Localizado!"), QStringLiteral("Atenção"), platform::MsgIcon::Warning);
+        lblDescricaoProduto->clear();
+        return;
+    }
+    lblDescricaoProduto->setText(q.FieldByName(QStringLiteral("DESCRICAO")).AsString());
+    double ordem = q.FieldByName(QStringLiteral("ID_ORDEM_PRODUCAO")).AsFloat();
+    if (q.Locate(QStringLiteral("ID_ORDEM_PRODUCAO"), {Variant(Contexto.ordem.ID_ORDEM_PRODUCAO)}))
+        ordem = Contexto.ordem.ID_ORDEM_PRODUCAO;  // the current order consumed it too
+    if (ordem != Contexto.ordem.ID_ORDEM_PRODUCAO) {
+        if (Contexto.localizaOrdem) {
+            if (auto nova = Contexto.localizaOrdem(ordem)) Contexto.ordem = *nova;
+        } else {
+            Contexto.ordem.ID_ORDEM_PRODUCAO = ordem;
+        }
+    }
+    Atualiza_Grids();
+}
+
+void TF_PesagemDesossaRetorno::btnProdutoClick() {
+    if (!btnProduto->isEnabled()) return;
+    TF_PesquisaGlobal5 pesquisa(this);
+    const Variant v = pesquisa.Open(QStringLiteral("SELECT DISTINCT PR.CODIGO_PRODUTO \"Código\", PR.DESCRICAO \"Descrição\"\n"
+                                                   "  FROM VORKA_PEC.PESAGEM_DESOSSA PD, VORKA_VEN.PRODUTO PR, VORKA_PCP.ORDEM_PRODUCAO OP\n"
+                                                   " WHERE PR.SEQUENCIAL_PRODUTO = PD.SEQUENCIAL_PRODUTO\n"
+                                                   "   AND OP.ID_ORDEM_PRODUCAO = PD.ID_ORDEM_PRODUCAO\n"
+                                                   "   AND OP.ID_TABELA_PCP = :ID_TABELA_PCP"),
+                                    1, 2, 3, pgWordSearch, QString(),
+                                    {{QStringLiteral("ID_TABELA_PCP"), Variant(Contexto.ordem.ID_TABELA_PCP)}});
+    if (v.isNull()) return;
+    edtProduto->setText(v.toString());
+    edtProdutoExit();
+}
+
+void TF_PesagemDesossaRetorno::btnEtiquetaClick() {
+    if (!btnEtiqueta->isEnabled()) return;
+    if (edtProduto->text().trimmed().isEmpty()) {
+        platform::MessageBox(QStringLiteral("É Necessário Informar o Produto!"), QStringLiteral("Atenção"), platform::MsgIcon::Warning);
+        return;
+    }
+    TF_PesquisaGlobal5 pesquisa(this);
+    const Variant v = pesquisa.Open(
+        QStringLiteral("SELECT L.NUMERO_CAIXA \"Serial\", L.DATA_PRODUCAO \"Data Produção\", L.DATA_VALIDADE \"Data Validade\",\n"
+                       "       PD.PESO \"Peso\",\n"
+                       "       NVL((SELECT SUM(E.PESO_RETORNO) FROM VORKA_PEC.ENTRADA_DESOSSA_RETORNO E\n"
+                       "             WHERE E.ID_LOTE_ENTRADA_LIDO = L.ID_LOTE_ENTRADA), 0) \"Peso Retornado\"\n"
+                       "  FROM VORKA_PCP.LOTE_ENTRADA L, VORKA_PEC.PESAGEM_DESOSSA PD, VORKA_VEN.PRODUTO PR\n"
+                       " WHERE PD.ID_LOTE_ENTRADA = L.ID_LOTE_ENTRADA\n"
+                       "   AND PR.SEQUENCIAL_PRODUTO = L.SEQUENCIAL_PRODUTO\n"
+                       "   AND PD.ID_ORDEM_PRODUCAO = :ID_ORDEM_PRODUCAO\n"
+                       "   AND PR.CODIGO_PRODUTO = :CODIGO_PRODUTO"),
+        1, 1, 3, pgWordSearch, QString(),
+        {{QStringLiteral("ID_ORDEM_PRODUCAO"), Variant(Contexto.ordem.ID_ORDEM_PRODUCAO)},
+         {QStringLiteral("CODIGO_PRODUTO"), Variant(edtProduto->text().trimmed())}});
+    if (v.isNull()) return;
+    edtManualID->setText(v.toString());
+    edtManualIDExit();
 }
 
 void TF_PesagemDesossaRetorno::chkManualClick() {

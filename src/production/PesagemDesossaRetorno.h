@@ -43,6 +43,8 @@ public:
     QToolButton* btnSegundaViaGarrao;  // "F10-2ª Via"
     QToolButton* btnEstorno;       // "Ctrl+F2-&Estorno"
     QLineEdit* edtProduto;
+    QToolButton* btnProduto;   // product search (F3 in the product field)
+    QToolButton* btnEtiqueta;  // label search (F3 in the label field)
     QLabel* lblDescricaoProduto;
     QLineEdit* edtManualID;
     QCheckBox* chkManual;          // "F6-Manual"
@@ -111,6 +113,8 @@ public:
     void chkManualClick();
     void edtManualIDExit();
     void edtProdutoExit();
+    void btnProdutoClick();
+    void btnEtiquetaClick();
     void ComDataPacketBalancaPacket(const QString& frame);
     void ssClientBalancaRead(const QString& text);
     void ComDataPacketLeitorPacket(const QString& Str);
@@ -142,6 +146,7 @@ private:
     void estadoConfirmaOcioso();
     void quadro(const QString& frame, bool porta, bool esperou = false);
     QString quadroPendente_;
+    bool produtoEmCurso_ = false;  // the grid's refresh moves the focus out of the product field
     bool quadroDaPorta_ = false;
     bool gravaRetorno();
     bool temRetornos();

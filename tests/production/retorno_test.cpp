@@ -7,6 +7,7 @@
 #include "labels/GeraEtiquetaTesteira.h"
 #include "labels/QuarteioImpressora.h"
 #include "oradb/transaction.h"
+#include "ui/base/PesquisaGlobal.h"
 #include "erp/package.h"
 #include "platform/format/Format.h"
 #include "platform/printer/PrinterOutput.h"
@@ -570,4 +571,53 @@ TEST_F(Retorno, DoisPostosConferemDeNovoSobOBloqueio) {
     delete b;
     EXPECT_EQ(db.count("VORKA_PEC.ENTRADA_DESOSSA_RETORNO"), 2);
     EXPECT_EQ(db.scalar("SELECT SUM(PESO_RETORNO) FROM VORKA_PEC.ENTRADA_DESOSSA_RETORNO").toString(), QStringLiteral("20.3"));
+}
+
+// The product picks the order of the PCP table that consumed it; the searches offer the table's
+// weighed products and the order's boxes of the product typed.
+TEST_F(Retorno, ProdutoEPesquisas) {
+    db.insert("VORKA_PCP.ORDEM_PRODUCAO", {{"ID_ORDEM_PRODUCAO", 2}, {"CODIGO_EMPRESA", 1}, {"ID_TABELA_PCP", 1},
+                                           {"SEQUENCIAL_PRODUTO", 2}, {"DATA", Variant::date(hoje)}});
+    db.insert("VORKA_PCP.LOTE_ENTRADA", {{"ID_LOTE_ENTRADA", 501}, {"NUMERO_CAIXA", "R000000000054321"}, {"SEQUENCIAL_PRODUTO", 2},
+                                         {"PESO", 8}, {"CANCELADO", 1}});
+    db.insert("VORKA_PEC.PESAGEM_DESOSSA", {{"ID_PESAGEM_DESOSSA", 901}, {"ID_ORDEM_PRODUCAO", 2}, {"PESO", 8},
+                                            {"ID_LOTE_ENTRADA", 501}, {"SEQUENCIAL_PRODUTO", 2}});
+    if (!F_PesquisaGlobal5) F_PesquisaGlobal5 = new TF_PesquisaGlobal5();
+    auto f = abre();
+    double pedida = 0;
+    f->Contexto.localizaOrdem = [&](double id) {
+        pedida = id;
+        OrdemPesagem o = f->Contexto.ordem;
+        o.ID_ORDEM_PRODUCAO = id;
+        return std::optional<OrdemPesagem>(o);
+    };
+    f->edtProduto->setText("999");
+    f->edtProdutoExit();
+    EXPECT_TRUE(mostrou("Produto não Localizado!"));
+    EXPECT_TRUE(f->lblDescricaoProduto->text().isEmpty());
+
+    auto escolhe = [](const char* palavra) {
+        testsupport::answerNext([palavra](QWidget* w) {
+            auto* p = qobject_cast<TF_PesquisaGlobal5*>(w);
+            ASSERT_TRUE(p);
+            p->Word_Search->setText(QString::fromLatin1(palavra));
+            p->B_Localiza->click();  // a single row is taken at once
+        });
+    };
+    escolhe("Costela");
+    f->btnProdutoClick();
+    EXPECT_QEQ(f->edtProduto->text(), "205");
+    EXPECT_QEQ(f->lblDescricaoProduto->text(), "Costela");
+    EXPECT_EQ(pedida, 2);
+    EXPECT_EQ(f->Contexto.ordem.ID_ORDEM_PRODUCAO, 2);
+
+    escolhe("54321");
+    f->btnEtiquetaClick();
+    EXPECT_QEQ(f->edtManualID->text(), "R000000000054321");
+    EXPECT_TRUE(f->Pesando);
+    EXPECT_QEQ(f->lblPesoEtiqueta->text(), "8.000");
+
+    f->edtProduto->clear();
+    f->btnEtiquetaClick();
+    EXPECT_TRUE(mostrou("É Necessário Informar o Produto!"));
 }

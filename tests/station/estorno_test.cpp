@@ -3,8 +3,11 @@
 // a rack is reversed whole or not at all; the last weighing after Yes only.
 #include "fixture.h"
 
+#include "platform/serial/ClientSocket.h"
+#include "production/PesagemDesossaRetorno.h"
 #include "production/station/PesagemDesossaDetalheEstorno.h"
 
+#include <QTcpServer>
 #include <QTest>
 
 using namespace stationtest;
@@ -223,4 +226,32 @@ TEST_F(Estorno, GancheiraComFalhaNaoEstornaNada) {
     ASSERT_EQ(erros.size(), 1);
     EXPECT_TRUE(erros.front().contains("ORA-20102")) << erros.front().toStdString();
     erros.clear();
+}
+
+// The line returns raw material: its button opens the return screen on the station's order and
+// scale, the station lets go of its network scale meanwhile and takes it back afterwards.
+TEST_F(Estorno, RetornoDeMateriaPrimaPelaEstacao) {
+    contexto.UTILIZA_RETORNO_MATERIA_PRIMA = 1;
+    QTcpServer balanca;
+    ASSERT_TRUE(balanca.listen(QHostAddress::LocalHost));
+    db.exec(QStringLiteral("UPDATE VORKA_PCP.PARAMETRO_BALANCA_ITEM SET IP_PORTA = %1").arg(balanca.serverPort()));
+    auto f = abre();
+    ASSERT_TRUE(f->btnRetornarMateriaPrima->isVisibleTo(f.get()));
+    ASSERT_TRUE(testsupport::waitFor([&] { return f->ssClientBalanca->Active(); }));
+    bool estacaoSoltou = false;
+    double ordem = 0;
+    QString comunicacao;
+    answerNext([&](QWidget* w) {
+        auto* r = qobject_cast<TF_PesagemDesossaRetorno*>(w);
+        ASSERT_NE(r, nullptr);
+        ordem = r->Contexto.ordem.ID_ORDEM_PRODUCAO;
+        comunicacao = r->parametroPeriferico.balancaComunicacao;
+        estacaoSoltou = !f->ssClientBalanca->Active();
+        r->close();
+    });
+    f->btnRetornarMateriaPrima->click();
+    EXPECT_EQ(ordem, 1);
+    EXPECT_EQ(comunicacao, "I");
+    EXPECT_TRUE(estacaoSoltou);
+    EXPECT_TRUE(testsupport::waitFor([&] { return f->ssClientBalanca->Active(); }));
 }
