@@ -184,6 +184,13 @@ TEST_F(Estacao, DestinoEGraficosDaOrdem) {
     });
     f->B_CarregarGRF->click();
     EXPECT_EQ(layoutsDoDialogo, (QList<double>{503, 601, 701}));
+
+    // the layout of the selected order's own item
+    db.exec(QStringLiteral("UPDATE VORKA_PCP.ITEM_TABELA_PCP SET ID_LAYOUT_EXP = 800 + ID_ITEM_TABELA_PCP"));
+    db.exec(QStringLiteral("UPDATE VORKA_PCP.ORDEM_PRODUCAO SET ID_ITEM_TABELA_PCP = 2"));
+    f->Q_BuscaLayout.Close();
+    f->Q_BuscaLayout.Open();
+    EXPECT_EQ(coluna(f->Q_BuscaLayout, "ID_LAYOUT_EXP"), QList<double>{802});
 }
 
 // Company parameters read when the station opens, and the barcode layout items of a code length.

@@ -78,6 +78,7 @@ TF_PesagemDesossaDetalhe::TF_PesagemDesossaDetalhe(QWidget* owner) : TCF_Pesagem
     Q_ParametroNumeroEtiqueta.SQL.setText(QStringLiteral(
         "SELECT /*PRG#7794*/ N.*, E.SIF\n  FROM VORKA_PCP.PARAMETRO_NUMERO_ETIQUETA N, VORKA_FIS.EMPRESA E\n"
         " WHERE E.CODIGO_EMPRESA = :CODIGO_EMPRESA AND N.CODIGO_EMPRESA(+) = E.CODIGO_EMPRESA"));
+    Q_BuscaLayout.BeforeOpen = [this](oradb::Query&) { Q_BuscaLayoutBeforeOpen(); };
     Label8->setText(QStringLiteral("0"));
     ligaEventos();
 }
@@ -408,6 +409,10 @@ void TF_PesagemDesossaDetalhe::B_CarregarGRFClick() {
     Ocupado ocupado(*this);
     auto f = std::make_unique<TF_ImpressaoEtiquetaInternaGRF>(this);
     f->ShowModal();
+}
+
+void TF_PesagemDesossaDetalhe::Q_BuscaLayoutBeforeOpen() {
+    Q_BuscaLayout.ParamByName(QStringLiteral("ID_PROD")).setAsFloat(OrdemAtual());
 }
 
 void TF_PesagemDesossaDetalhe::LocalizaParametros(const QString& coluna_relacionada, double campo_chave) {

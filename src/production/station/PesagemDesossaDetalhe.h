@@ -172,6 +172,7 @@ public:
     oradb::Query Q_ParametoCodigoBarras;
     oradb::Query Q_EtiquetasMaterial;
     oradb::Query Q_Grf;
+    oradb::Query Q_BuscaLayout;  // layout of the order's PCP item
 
     // The product list statement (search columns or validation columns).
     QString sqlBuscaProduto(bool FiltroPesquisa) const;
@@ -286,6 +287,7 @@ public:
     void b_pararClick();
     void b_ImpressoraClick();
     void B_CarregarGRFClick();
+    void Q_BuscaLayoutBeforeOpen();  // the selected order
     // Barcode layout items of a code length (campo_chave) for one column, or all when empty.
     void LocalizaParametros(const QString& coluna_relacionada, double campo_chave);
     void B_SairClick() override;

@@ -217,6 +217,10 @@ const char* const kSqlGrf = R"(SELECT /*PRG #5107*/ DISTINCT G.ID_PACOTE_GRF, P.
    AND G.ID_LAYOUT_EXP IN (SELECT C.NUMERO FROM VORKA.CLAUSULA_IN C WHERE C.CHAVE = :CHAVE)
  ORDER BY G.ID_PACOTE_GRF)";
 
+const char* const kSqlBuscaLayout = R"(SELECT /*PRG #5107*/ I.ID_LAYOUT_EXP, I.ID_IDIOMA
+  FROM VORKA_PCP.ITEM_TABELA_PCP I, VORKA_PCP.ORDEM_PRODUCAO O
+ WHERE O.ID_ORDEM_PRODUCAO = :ID_PROD AND I.ID_ITEM_TABELA_PCP = O.ID_ITEM_TABELA_PCP)";
+
 const char* const kSqlFuncionario = R"(SELECT /*PRG #5107*/ NVL(F.PERMITE_PESAGEM_DESOSSA_MANUAL, 0) PERMITE_PESAGEM_DESOSSA_MANUAL,
        NVL(F.PERMITIR_PESAGEM_DESOSSA_AUT, 0) PERMITIR_PESAGEM_DESOSSA_AUT,
        NVL(F.PESAGEM_DESOSSA_MANUAL, 0) PESAGEM_DESOSSA_MANUAL, NVL(F.PESAGEM_DESOSSA_LEITOR, 0) PESAGEM_DESOSSA_LEITOR
@@ -593,6 +597,7 @@ TCF_PesagemDesossaDetalhe::TCF_PesagemDesossaDetalhe(QWidget* owner) : TF_Detail
     sql(Q_ParametoCodigoBarras, this, "Q_ParametoCodigoBarras", kSqlParametoCodigoBarras);
     sql(Q_EtiquetasMaterial, this, "Q_EtiquetasMaterial", kSqlEtiquetasMaterial);
     sql(Q_Grf, this, "Q_Grf", kSqlGrf);
+    sql(Q_BuscaLayout, this, "Q_BuscaLayout", kSqlBuscaLayout);
     DBGrid1->setQuery(&Q_Principal);
 }
 
