@@ -1,15 +1,15 @@
 #pragma once
-// The scale simulator as a child process: its first output line is the device path or the
-// TCP address it serves; commands go to its standard input.
+// A device simulator (scale-sim by default, or reader-sim) as a child process: its first output
+// line is the device path or the TCP address it serves; commands go to its standard input.
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 
 class Simulador {
 public:
-    explicit Simulador(const QStringList& args)
+    explicit Simulador(const QStringList& args, const QString& programa = QStringLiteral(SCALE_SIM_PATH))
     {
-        processo.setProgram(QStringLiteral(SCALE_SIM_PATH));
+        processo.setProgram(programa);
         processo.setArguments(args);
         processo.start();
         if (processo.waitForStarted(5000))
