@@ -73,7 +73,7 @@ protected:
             d->edtEtiquetaExit();
             detalhes = d->Label4->text() + " " + d->Label10->text() + " " + d->Label16->text();
             QTest::keyClick(d, Qt::Key(tecla));
-            if (d->isVisible()) d->SpeedButton1Click();
+            if (d->isVisible()) d->reject();  // Esc: the record must not stay confirmed
         });
         QTest::keyClick(&f, Qt::Key_F10, Qt::AltModifier);
         return detalhes;

@@ -417,11 +417,12 @@ void TF_PesagemDesossaDetalheEstorno::SpeedButton2Click() {
             if (serial()) devices::AbrePortaLeitor(ComPort3, ComDataPacket1, parametroPeriferico);
             return;
         }
-        estacao_->Etiqueta.ConfimadoEstorno = true;
+        // confirmed on the copy only: the station's record never stays confirmed for one box
         registros.push_back(estacao_->Etiqueta);
+        registros.back().ConfimadoEstorno = true;
+        TF_PesagemDesossaDetalhe::LimparEtiqueta(estacao_->Etiqueta);
     }
     estacao_->estornaRegistros(registros);
-    TF_PesagemDesossaDetalhe::LimparEtiqueta(estacao_->Etiqueta);
     estacao_->Etiqueta.ConfimadoEstorno = false;
     TFilter5::SpeedButton2Click();
 }
