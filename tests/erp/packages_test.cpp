@@ -252,3 +252,63 @@ TEST_F(ErpFile, HandOverRowsAndInListsBelongToTheirSession)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Packages, DesmontarPalletMarcaOPalletESoltaAsCaixasPedidas)
+{
+    auto s = memoryErp();
+    s->execute("INSERT INTO VORKA_PCP.PALLET (ID_PALLET) VALUES (7)");
+    s->execute("INSERT INTO VORKA_PCP.PALLET (ID_PALLET) VALUES (8)");
+    for (int i = 1; i <= 3; ++i)
+        s->execute(QString("INSERT INTO VORKA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, ID_PALLET) "
+                           "VALUES (%1, 'C%1', %2)").arg(i).arg(i < 3 ? 7 : 8));
+    auto caixas = [&](int pallet) {
+        return s->scalar(QString("SELECT COUNT(*) FROM VORKA_PCP.LOTE_ENTRADA WHERE ID_PALLET = %1").arg(pallet)).toInt();
+    };
+    auto desmontado = [&](int pallet) {
+        return s->scalar(QString("SELECT COUNT(*) FROM VORKA_PCP.PALLET WHERE ID_PALLET = %1 "
+                                 "AND DATA_DESMONTAGEM IS NOT NULL AND USUARIO_DESMONTAGEM IS NOT NULL").arg(pallet)).toInt();
+    };
+    oradb::Query q(s.get());
+    q.SQL.setText("BEGIN\nVORKA_PCP.PKG_PALLET.DESMONTAR_PALLET(:ID_PALLET , 1);\nEND;");
+    q.ParamByName("ID_PALLET").setAsFloat(7);
+    q.ExecSQL();
+    EXPECT_EQ(desmontado(7), 1);
+    EXPECT_EQ(caixas(7), 0);
+    EXPECT_EQ(desmontado(8), 0);
+    EXPECT_EQ(caixas(8), 1);
+    // without releasing the boxes they stay on the pallet; a second call changes nothing
+    s->execute("BEGIN VORKA_PCP.PKG_PALLET.DESMONTAR_PALLET(8, 0); END;");
+    const Variant data = s->scalar("SELECT DATA_DESMONTAGEM FROM VORKA_PCP.PALLET WHERE ID_PALLET = 8");
+    s->execute("BEGIN VORKA_PCP.PKG_PALLET.DESMONTAR_PALLET(8, 0); END;");
+    EXPECT_EQ(desmontado(8), 1);
+    EXPECT_EQ(caixas(8), 1);
+    EXPECT_DOUBLE_EQ(s->scalar("SELECT DATA_DESMONTAGEM FROM VORKA_PCP.PALLET WHERE ID_PALLET = 8").toDouble(),
+                     data.toDouble());
+    try {
+        s->execute("BEGIN VORKA_PCP.PKG_PALLET.DESMONTAR_PALLET(99, 1); END;");
+        ADD_FAILURE() << "an unknown pallet was taken apart";
+    } catch (const oradb::Error& e) {
+        EXPECT_EQ(e.code(), 20103);
+    }
+}
+
+TEST(Packages, HistoricoDeBloqueioListaSoOsBloqueiosEmVigor)
+{
+    auto s = memoryErp();
+    s->execute("INSERT INTO VORKA_PCP.HIST_BLOQUEIO_LOTE_ENTRADA (ID_HIST_BLOQUEIO_LOTE_ENTRADA, ID_LOTE_ENTRADA, "
+               "CODIGO_SETOR, DESCRICAO_SETOR, CODIGO_MOTIVO, DESCRICAO_MOTIVO, DATA_DESBLOQUEIO) "
+               "VALUES (1, 10, 3, 'Qualidade', 9, 'pH', SYSDATE)");
+    s->execute("INSERT INTO VORKA_PCP.HIST_BLOQUEIO_LOTE_ENTRADA (ID_HIST_BLOQUEIO_LOTE_ENTRADA, ID_LOTE_ENTRADA, "
+               "CODIGO_SETOR, DESCRICAO_SETOR, CODIGO_MOTIVO, DESCRICAO_MOTIVO) VALUES (2, 10, 4, 'SIF', 5, 'Amostra')");
+    oradb::Query q(s.get());
+    q.SQL.setText("SELECT CODIGO_SETOR, DESCRICAO_MOTIVO FROM VORKA_PCP.V_HIST_BLOQUEIO_LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = :ID");
+    q.ParamByName("ID").setAsFloat(10);
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 1);
+    EXPECT_EQ(q.FieldByName("CODIGO_SETOR").AsInteger(), 4);
+    EXPECT_EQ(q.FieldByName("DESCRICAO_MOTIVO").AsString(), "Amostra");
+}
+
+}  // namespace
