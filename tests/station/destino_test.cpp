@@ -191,3 +191,18 @@ TEST_F(Destino, ConfirmacaoRecusadaNaoGrava) {
     EXPECT_EQ(db.scalar("SELECT PESO || ':' || ID_LOTE_ENTRADA || ':' || FORMA_ENTRADA FROM VORKA_PEC.PESAGEM_DESOSSA").toString(),
               "12.5:60:L");
 }
+
+// A carcass piece whose quarter box was already shipped is refused inside the booking: the panel,
+// the failure marked, no row.
+TEST_F(Destino, PecaJaExpedidaRecusada) {
+    db.exec("UPDATE VORKA_PCP.LOTE_ENTRADA SET EXPEDIDO = 1 WHERE ID_LOTE_ENTRADA = 60");
+    auto f = abreComCaixa();
+    f->id_registro_abate = 100;
+    f->tipo_peca = 1;
+    f->Edit6->setText("R000100A");
+    f->Edit2->setText("12.5");
+    f->B_ConfirmaClick(f->B_Confirma);
+    EXPECT_TRUE(mostrou("Esta etiqueta ja foi expedida no sistema!!", 20)) << textos().join(" | ").toStdString();
+    EXPECT_TRUE(f->v_erro);
+    EXPECT_EQ(db.count("VORKA_PEC.PESAGEM_DESOSSA"), 0);
+}

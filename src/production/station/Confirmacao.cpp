@@ -196,6 +196,74 @@ void TF_PesagemDesossaDetalhe::TestaNumeracaoPecas() {
     for (QComboBox* c : {DBLookupComboBox1, DBLookupComboBox2, DBLookupComboBox3}) c->setEnabled(true);
 }
 
+bool TF_PesagemDesossaDetalhe::EtiquetaExpedida(int modo) {
+    oradb::Query q;
+    q.setDatabaseName(db::kDataBase);
+    q.SQL.Add(QStringLiteral("select 1 from vorka_pcp.quarteio q, vorka_pcp.lote_entrada le, vorka_mat.almoxarifado a  "));
+    q.SQL.Add(QStringLiteral(" where q.id_lote_entrada = le.id_lote_entrada and le.codigo_almoxarifado = a.codigo_almoxarifado "));
+    q.SQL.Add(QStringLiteral("   and q.id_registro_abate = :id_registro_abate and q.banda = :banda and q.tipo_peca = :tipo_peca "));
+    q.SQL.Add(QStringLiteral("   and a.codigo_empresa = :codigo_empresa and le.expedido = 1 and le.cancelado = 0 "));
+    q.SQL.Add(QStringLiteral("   and q.data_estorno is null and q.usuario_estorno is null "));
+    q.SQL.Add(QStringLiteral("   and le.id_lote_entrada = decode(:id_lote_entrada, 0, le.id_lote_entrada, :id_lote_entrada) "));
+    q.ParamByName(QStringLiteral("id_registro_abate")).setAsFloat(id_registro_abate);
+    q.ParamByName(QStringLiteral("banda")).setAsFloat(banda);
+    q.ParamByName(QStringLiteral("tipo_peca")).setAsFloat(tipo_peca);
+    q.ParamByName(QStringLiteral("codigo_empresa")).setAsFloat(Contexto.CODIGO_EMPRESA);
+    const bool caixa = UsaLeitor(modo) && Q_LoteEntrada.Active() && !Q_LoteEntrada.IsEmpty();
+    q.ParamByName(QStringLiteral("id_lote_entrada"))
+        .setAsFloat(caixa ? Q_LoteEntrada.FieldByName(QStringLiteral("ID_LOTE_ENTRADA")).AsFloat() : 0);
+    q.Open();
+    return !q.IsEmpty();
+}
+
+void TF_PesagemDesossaDetalhe::VerificaRendimentoFamilia(int modo, double id, double pesoPorPeca, bool caixaLida) {
+    const OrdemPesagem& o = Contexto.ordem;
+    const QString produto = Edit3->text().trimmed();
+    auto recusa = [&](const QString& texto, int tamanho) {
+        auto f = std::make_unique<TF_MensagensPesagemDesossa>(this);
+        QFont fonte = f->Label1->font();
+        fonte.setPointSize(tamanho);
+        f->Label1->setFont(fonte);
+        f->Label1->setText(texto);
+        f->B_Continuar->hide();
+        Mensagem = TextoMensagem(false, id, numero_carcaca, pesoPorPeca);
+        TocarSom(1);
+        f->ShowModal();
+        MarcaFalha(true);
+        throw Saida{};
+    };
+    if (modo == mLeitorBalanca && tipo_peca != 0) {
+        oradb::Query q;
+        q.setDatabaseName(db::kDataBase);
+        q.SQL.setText(QStringLiteral("SELECT R.ID_PARAMETRO_RENDIMENTO FROM VORKA_PCP.PARAMETRO_RENDIMENTO R, VORKA_VEN.PRODUTO P "
+                                     "WHERE R.SEQUENCIAL_PRODUTO = P.SEQUENCIAL_PRODUTO AND R.TIPO_PECA = :TIPO_PECA "
+                                     "AND P.CODIGO_PRODUTO = :CODIGO_PRODUTO"));
+        q.ParamByName(QStringLiteral("TIPO_PECA")).setAsFloat(tipo_peca);
+        q.ParamByName(QStringLiteral("CODIGO_PRODUTO")).setAsString(produto);
+        q.Open();
+        if (!q.IsEmpty()) return;
+        const char* familia = tipo_peca == 1 ? " não pertence a família do Traseiro!. Verifique nos Parâmetros de Rendimento!!"
+                              : tipo_peca == 2 ? " não pertence a família da PA!. Verifique nos Parâmetros de Rendimento!!"
+                                               : " não pertence a família do Dianteiro!. Verifique nos Parâmetros de Rendimento!!";
+        recusa(QStringLiteral("O produto ") + produto + QStringLiteral(" - ") + Label13->text() + QString::fromUtf8(familia), 14);
+    }
+    const bool semItem = !caixaLida || Q_LoteEntrada.FieldByName(QStringLiteral("ID_ITEM_TABELA_PCP")).IsNull();
+    if (o.ID_FAMILIA == 0 || o.OPERACAO == QLatin1String("R") || vFormaMovimentacao == QLatin1String("S") || !semItem) return;
+    oradb::Query q;
+    q.setDatabaseName(db::kDataBase);
+    q.SQL.setText(QStringLiteral("SELECT 1 EXISTE FROM VORKA_PCP.FAMILIA_MATERIA_PRIMA F, VORKA_VEN.PRODUTO P "
+                                 "WHERE F.ID_FAMILIA = :ID_FAMILIA AND F.CODIGO_MATERIAL = P.CODIGO_MATERIAL "
+                                 "AND P.CODIGO_PRODUTO = :CODIGO_PRODUTO"));
+    q.ParamByName(QStringLiteral("ID_FAMILIA")).setAsFloat(o.ID_FAMILIA);
+    // compared as text: a code that is not a number is refused like any product outside the family
+    q.ParamByName(QStringLiteral("CODIGO_PRODUTO")).setAsString(produto);
+    q.Open();
+    if (!q.IsEmpty()) return;
+    SpeedButton10Click();
+    Edit4->setFocus();
+    recusa(QStringLiteral("Produto não permitido porque não pertence à Família ") + o.DESC_FAMILIA + QStringLiteral("!"), 12);
+}
+
 void TF_PesagemDesossaDetalhe::B_ConfirmaClick(QObject* sender) {
     // F5 pressed again while a confirmation runs (or a modal message waits) books nothing.
     if (ocupado()) return;
@@ -380,6 +448,7 @@ void TF_PesagemDesossaDetalhe::B_ConfirmaClick(QObject* sender) {
             Q_Lote.Open();
             if (Q_Lote.IsEmpty())
                 return semLote(QStringLiteral("Lote Inexistente ou não permitido para o usuário ou Espécie de Gado. Checar Cadastro de Lote!!!"), 12);
+            if (modo != mLeitor) ReabreLoteEntrada();
         }
         // 22. limits
         Q_PesoBruto.Close();
@@ -454,6 +523,9 @@ void TF_PesagemDesossaDetalhe::B_ConfirmaClick(QObject* sender) {
                 }
                 if (id_lote_entrada == 0 && !Q_RegistroQuarteio.IsEmpty())
                     id_lote_entrada = Q_RegistroQuarteio.FieldByName(QStringLiteral("ID_LOTE_ENTRADA")).AsFloat();
+                const bool caixaLida = Q_LoteEntrada.Active() && !Q_LoteEntrada.IsEmpty();
+                if (id_lote_entrada == 0 && caixaLida)
+                    id_lote_entrada = Q_LoteEntrada.FieldByName(QStringLiteral("ID_LOTE_ENTRADA")).AsFloat();
                 // 27.3.2 automatic quartering
                 const bool regra = !Q_VerificaQuarteioAutomatico.IsEmpty() &&
                                    Q_VerificaQuarteioAutomatico.FieldByName(QStringLiteral("QUARTEIO_AUTOMATICO")).AsInteger() == 1;
@@ -506,7 +578,20 @@ void TF_PesagemDesossaDetalhe::B_ConfirmaClick(QObject* sender) {
                     v.set("ID_LINHA_PRODUCAO", Contexto.ID_LINHA_PRODUCAO);
                     v.set("FORMA_PESAGEM", QStringLiteral("Q"));
                     v.set("TIPO_PECA", double(tipo_peca));
-                    if (LeuProdutoCompostoBalanca) v.set("PRODUTO_COMPOSTO", 1.0);
+                    if (LeuProdutoCompostoBalanca && caixaLida) {
+                        // the other company's composed box is consumed with its own data
+                        v.set("PRODUTO_COMPOSTO", 1.0);
+                        const auto caixa = [&](const char* c) { return Q_LoteEntrada.FieldByName(QString::fromLatin1(c)).Value(); };
+                        v.set("ID_LOTE_ENTRADA_COMPOSTO", caixa("ID_LOTE_ENTRADA"));
+                        v.set("ESPECIE_MOVIMENTO_COMPOSICAO", caixa("ESPECIE_MOVIMENTO"));
+                        v.set("NUMERO_CAIXA_COMPOSICAO", caixa("NUMERO_CAIXA"));
+                        v.set("TIPO_MOVIMENTO_COMPOSICAO", caixa("TIPO_MOVIMENTO"));
+                        v.set("PESO_COMPOSICAO", caixa("PESO"));
+                        v.set("ID_PARAMETRO_LOTE_COMPOSICAO", caixa("ID_PARAMETRO_LOTE"));
+                        v.set("QUANTIDADE_COMPOSICAO", caixa("QUANTIDADE"));
+                        v.set("ID_LINHA_PRODUCAO_COMPOSICAO", caixa("ID_LINHA_PRODUCAO"));
+                        v.set("CODIGO_ALMOXARIFADO_COMPOSICAO", caixa("CODIGO_ALMOXARIFADO"));
+                    }
                 }
                 v.set("INSERE_QUARTEIO", quarteia ? 1.0 : 0.0);
                 if (v.get("PRODUTO_COMPOSTO").isNull()) v.set("PRODUTO_COMPOSTO", 0.0);
@@ -564,6 +649,8 @@ void TF_PesagemDesossaDetalhe::B_ConfirmaClick(QObject* sender) {
                 v.setId("ID_LOTE_ENTRADA", consumida);
                 if (consumida != caixaNova) caixaLivre(consumida);
                 if (Contexto.localProducao != 0) v.set("ID_LOCAL_PRODUCAO", Contexto.localProducao);
+                // 27.3.7 yield and family: a refusal keeps the pieces already written
+                if (utiliza_rendimento == 1) VerificaRendimentoFamilia(modo, id, PesoPorPeca, caixaLida);
                 // 27.3.8 movement date, lot parameter, terminal
                 double agora = db::DataHoraServidor();
                 if (utiliza_rendimento == 1) {
@@ -573,6 +660,14 @@ void TF_PesagemDesossaDetalhe::B_ConfirmaClick(QObject* sender) {
                 }
                 v.set("DATA_MOVIMENTO", oradb::Variant::date(agora));
                 v.set("NOME_TERMINAL", nomeTerminal);
+                // 27.3.9 a carcass piece already shipped
+                if (id_registro_abate != 0 && EtiquetaExpedida(modo)) {
+                    MostraPainel(QStringLiteral("Esta etiqueta ja foi expedida no sistema!!"), 20);
+                    TocarSom(1);
+                    if (CheckBox2->isChecked()) limpaEtiqueta();
+                    falha();
+                    throw Saida{};
+                }
                 // 27.3.12 recipient, rods, hanging-rail table; execute
                 if (pnlRecipienteIndustrial->isVisible() && Q_RecipienteIndustrial.Active() && !Q_RecipienteIndustrial.IsEmpty() &&
                     cmbRecipienteIndustrial->currentIndex() >= 0) {

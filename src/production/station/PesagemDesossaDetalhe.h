@@ -426,6 +426,9 @@ public:
     void ReabreLoteEntrada();
     void AbreVerificaDestino();
     void PreparaConsultasDestino();
+    // Piece loop checks of a booking: a refusal leaves the loop, keeping the pieces already written.
+    void VerificaRendimentoFamilia(int modo, double id, double pesoPorPeca, bool caixaLida);
+    bool EtiquetaExpedida(int modo);
     bool ValidaExigenciasDestino(const QString& banda);
     void LoteDesclassificado(double id_lote_abate, double id_ordem_producao, QString& motivo);
     bool VerificaDataAbateEtiqueta();
