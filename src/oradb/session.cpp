@@ -507,13 +507,22 @@ std::shared_ptr<Prepared> SessionPrivate::prepare(const QString& oracleSql, Bind
     return p;
 }
 
-void SessionPrivate::atomically(bool savepoint, const std::function<void(const QString&)>& body)
+void SessionPrivate::atomically(bool savepoint, const std::function<void(const QString&)>& body, bool sequencesOnly)
 {
     if (depth > 1 && !savepoint) {
         body(QString());
         return;
     }
     const bool own = depth <= 1 && !explicitTxn && sqlite3_get_autocommit(db);
+    // A query that only steps sequences commits without a sync of its own (WAL): a process that
+    // dies keeps the step, and the next synced commit on the file (the rows that use the value)
+    // makes it durable with them, so no stored row ever reuses a number.
+    struct Sincronia {
+        SessionPrivate& d;
+        bool on;
+        ~Sincronia() { if (on) sqlite3_exec(d.db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr); }
+    } sincronia{*this, own && sequencesOnly && !file.isEmpty() && file != QLatin1String(":memory:")};
+    if (sincronia.on) control("PRAGMA synchronous=NORMAL");
     if (own) control("BEGIN IMMEDIATE");
     QString sp;
     if (savepoint) {
@@ -574,7 +583,7 @@ void SessionPrivate::executePrepared(Prepared& p, BindSource& binds, ResultSet* 
     const bool ownTransaction = depth <= 1 && !explicitTxn && sqlite3_get_autocommit(db);
     switch (p.kind) {
     case Prepared::Query:
-        if (p.tr.writes && ownTransaction) atomically(false, [&](const QString&) { run(p.tr, binds, rs); });
+        if (p.tr.writes && ownTransaction) atomically(false, [&](const QString&) { run(p.tr, binds, rs); }, !p.tr.callsWriter);
         else run(p.tr, binds, rs);
         break;
     case Prepared::Dml:

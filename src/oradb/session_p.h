@@ -134,7 +134,8 @@ public:
     void executePrepared(Prepared& p, BindSource& binds, ResultSet* rs);
     // Runs body as one atomic statement: own transaction outside an explicit one, and a
     // savepoint when asked (blocks).
-    void atomically(bool savepoint, const std::function<void(const QString& sp)>& body);
+    // sequencesOnly: the body writes nothing but sequence steps (see the definition)
+    void atomically(bool savepoint, const std::function<void(const QString& sp)>& body, bool sequencesOnly = false);
     void commitInside(const QString& sp);
     void rollbackInside(const QString& sp);
 

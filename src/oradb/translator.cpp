@@ -165,7 +165,7 @@ public:
     {
         if (int(args.size()) < r.minArgs || int(args.size()) > r.maxArgs)
             throw Error::ora(6553, QStringLiteral("PLS-306: wrong number or types of arguments in call to '%1'").arg(full.section(QLatin1Char('.'), -1)));
-        if (r.writesData) result.writes = true;
+        if (r.writesData) result.writes = result.callsWriter = true;
         QString s = QStringLiteral("ORA_CALL('%1'").arg(full);
         for (const ExprP& a : args) s += QLatin1Char(',') + expr(*a, sc).sql;
         s += QLatin1Char(')');

@@ -52,6 +52,7 @@ struct Translation {
     std::vector<ColInfo> columns;  // result columns of a query
     bool isQuery = false;
     bool writes = false;           // needs the write lock
+    bool callsWriter = false;      // calls a routine that changes data (not only sequences)
     std::vector<BindCheck> checks;
     mutable std::shared_ptr<void> engineCache;  // the prepared engine statement, once run
     mutable std::vector<int> bindSlots;            // bind positions in the last bind source

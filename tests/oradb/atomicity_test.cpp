@@ -138,6 +138,16 @@ TEST_F(Atomicity, SequenceValuesFollowTheCallersTransaction)
     EXPECT_EQ(other->scalar("SELECT VORKA.SQ_T.NEXTVAL FROM DUAL").toInt(), 3);
 }
 
+TEST_F(Atomicity, ValueDrawnOutsideATransactionIsKeptAndLaterCommitsStillSync)
+{
+    // drawn on its own, the value is committed at once (no other session gets it again), and
+    // the session goes back to syncing every commit
+    EXPECT_EQ(s->scalar("SELECT VORKA.SQ_T.NEXTVAL FROM DUAL").toInt(), 1);
+    EXPECT_EQ(other->scalar("SELECT VORKA.SQ_T.NEXTVAL FROM DUAL").toInt(), 2);
+    s->execNative("CREATE TABLE \"VORKA.SINCRONIA\" AS SELECT synchronous S FROM pragma_synchronous");
+    EXPECT_EQ(s->scalar("SELECT S FROM VORKA.SINCRONIA").toInt(), 2);  // FULL
+}
+
 TEST_F(Atomicity, HandledExceptionsKeepTheWorkAroundThem)
 {
     EXPECT_EQ(run(*s,
