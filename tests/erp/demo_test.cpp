@@ -60,6 +60,15 @@ TEST_F(Demo, PlantHasCompaniesWithLogosAndUsersWhoCanLogIn)
     EXPECT_EQ(q.FieldByName("LOGOTIPO").AsBlob(), erp::demoLogoPng(1));
     EXPECT_EQ(op->scalar("SELECT COUNT(*) FROM VORKA_FIS.EMPRESA WHERE VORKA.PERMISSAO_EMPRESA(CODIGO_EMPRESA) = 1").toInt(), 2);
     EXPECT_EQ(op->scalar("SELECT COUNT(*) FROM VORKA.CONFIG_VORKA").toInt(), 1);
+
+    // raw material to read: a pallet of 10/20/30 kg, a rack of three, a box blocked with its reason
+    auto dono = oradb::Session::openOwner(file);
+    EXPECT_DOUBLE_EQ(dono->scalar("SELECT SUM(PESO) FROM VORKA_PCP.LOTE_ENTRADA WHERE ID_PALLET = 1").toDouble(), 60.0);
+    EXPECT_EQ(dono->scalar("SELECT COUNT(*) FROM VORKA_PCP.LOTE_ENTRADA L, VORKA_PCP.GANCHEIRA G"
+                           " WHERE G.ID_GANCHEIRA = L.ID_GANCHEIRA AND G.DATA_DESMONTAGEM IS NULL").toInt(), 3);
+    EXPECT_EQ(dono->scalar("SELECT H.DESCRICAO_MOTIVO FROM VORKA_PCP.V_HIST_BLOQUEIO_LOTE_ENTRADA H, VORKA_PCP.LOTE_ENTRADA L"
+                           " WHERE L.ID_LOTE_ENTRADA = H.ID_LOTE_ENTRADA AND L.BLOQUEADO = 1").toString(),
+              "Temperatura acima do limite");
 }
 
 TEST_F(Demo, CommandRefusesAnExistingFileAndNeverEchoesAGivenPassword)
