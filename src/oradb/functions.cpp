@@ -99,12 +99,31 @@ QString sqlText(sqlite3_value* v)
     return text(v);
 }
 
+int textLimit(sqlite3_context* c)
+{
+    SessionPrivate* d = sess(c);
+    return d ? d->textLimit : 4000;
+}
+void raiseTooLong(sqlite3_context* c, qint64 chars)
+{
+    raise(c, Error::ora(1489, QStringLiteral("result of string concatenation is too long"),
+                        QStringLiteral("%1 characters, limit %2 bytes").arg(chars).arg(textLimit(c))));
+}
+// A text result longer than the server allows is refused as the server refuses it.
+bool tooLong(sqlite3_context* c, const QString& s)
+{
+    const int limit = textLimit(c);
+    if (s.size() <= limit / 3 || s.toUtf8().size() <= limit) return false;
+    raiseTooLong(c, s.size());
+    return true;
+}
+
 FN(fConcat)
 {
     QString s;
     for (int i = 0; i < argc; ++i)
         if (!isNull(argv[i])) s += sqlText(argv[i]);
-    resultText(c, s);
+    if (!tooLong(c, s)) resultText(c, s);
 }
 
 FN(fNotNull)
@@ -556,7 +575,8 @@ void pad(sqlite3_context* c, int argc, sqlite3_value** argv, bool left)
         if (isNull(argv[0])) { sqlite3_result_null(c); return; }
         double nd;
         if (!number(c, argv[1], nd)) { sqlite3_result_null(c); return; }
-        int n = int(nd);
+        // the result is capped at the longest text the server returns (silently, as it does)
+        const int n = std::isnan(nd) ? 0 : int(std::min(std::trunc(nd), double(textLimit(c))));
         QString s = text(argv[0]);
         QString p = argc > 2 ? (isNull(argv[2]) ? QString() : text(argv[2])) : QStringLiteral(" ");
         if (n <= 0 || p.isEmpty()) { sqlite3_result_null(c); return; }
@@ -575,7 +595,14 @@ FN(fReplace)
     QString s = text(argv[0]);
     if (isNull(argv[1])) { resultText(c, s); return; }
     QString with = argc > 2 && !isNull(argv[2]) ? text(argv[2]) : QString();
-    resultText(c, s.replace(text(argv[1]), with));
+    const QString from = text(argv[1]);
+    // refuse before building a result that could not be returned anyway
+    if (with.size() > from.size()) {
+        const qint64 chars = qint64(s.count(from)) * (with.size() - from.size()) + s.size();
+        if (chars > textLimit(c)) { raiseTooLong(c, chars); return; }
+    }
+    s.replace(from, with);
+    if (!tooLong(c, s)) resultText(c, s);
 }
 FN(fTranslate)
 {

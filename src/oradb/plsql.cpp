@@ -224,6 +224,12 @@ public:
         if (fastValue(e, v)) return v;
         auto tr = translation(&e, [&] { return translateExpression(p_.source, e, d_, this); });
         ResultSet rs;
+        struct TextLimit {
+            int& limit;
+            int old;
+            TextLimit(int& l, int v) : limit(l), old(l) { l = v; }
+            ~TextLimit() { limit = old; }
+        } textLimit(d_.textLimit, 32767);
         runSql(*tr, &rs);
         return rs.rows.empty() ? Variant() : rs.rows[0][0];
     }

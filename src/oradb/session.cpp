@@ -120,6 +120,8 @@ void SessionPrivate::fail(int rc, const QString& sql)
     }
     if (msg.contains(QLatin1String("misuse of aggregate")) || msg.contains(QLatin1String("aggregate functions are not allowed")))
         throw Error::ora(934, QStringLiteral("group function is not allowed here"), tech);
+    if (msg.contains(QLatin1String("parser stack overflow")) || msg.contains(QLatin1String("Expression tree is too large")))
+        throw Error::ora(36, QStringLiteral("maximum number of recursive SQL levels (255) exceeded"), tech);
     if (msg.contains(QLatin1String("syntax error")) || msg.contains(QLatin1String("incomplete input"))) throw Error::ora(900, QStringLiteral("invalid SQL statement"), tech);
     if (msg.contains(QLatin1String("SELECTs to the left and right")) || msg.contains(QLatin1String("do not have the same number of result columns")))
         throw Error::ora(1789, QStringLiteral("query block has incorrect number of result columns"), tech);

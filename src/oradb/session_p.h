@@ -93,6 +93,7 @@ public:
     quint64 generation = 0;  // bumped when the catalogue changes (prepared texts are dropped)
     std::optional<Error> pendingError;  // raised inside an engine function
     ExecFrame* running = nullptr;       // the innermost running engine statement
+    int textLimit = 4000;  // longest text result in bytes: 4000 in SQL, 32767 in PL/SQL expressions
 
     QHash<QString, std::shared_ptr<Prepared>> cache;
     QHash<QString, std::shared_ptr<EngineStmt>> engine;

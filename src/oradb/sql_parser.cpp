@@ -182,6 +182,32 @@ class Parser {
 public:
     Parser(const QString& src, const std::vector<Token>& toks) : src_(src), t_(toks) {}
 
+    // Every level of nesting (parentheses, calls, subqueries, blocks) and every link of an
+    // operator chain deepens the tree that the translator and the interpreter walk recursively:
+    // past the limit the text is refused before anything could overflow the stack.
+    static constexpr int kMaxDepth = 255;
+    struct Nest {
+        Parser& p;
+        int n = 0;
+        explicit Nest(Parser& parser, int levels = 1) : p(parser) { add(levels); }
+        ~Nest() { p.depth_ -= n; }
+        Nest(const Nest&) = delete;
+        Nest& operator=(const Nest&) = delete;
+        void add(int levels = 1)
+        {
+            n += levels;
+            p.depth_ += levels;
+            if (p.depth_ > kMaxDepth) p.tooDeep();
+        }
+    };
+    [[noreturn]] void tooDeep()
+    {
+        throw Error::ora(36, QStringLiteral("maximum number of recursive SQL levels (%1) exceeded").arg(kMaxDepth),
+                         QStringLiteral("text nested deeper than %1 levels (parentheses, calls, subqueries, blocks, operator chains) at offset %2")
+                             .arg(kMaxDepth)
+                             .arg(cur().pos));
+    }
+
     const Token& cur() const { return t_[p_]; }
     const Token& peek(int k = 1) const { return t_[std::min<size_t>(p_ + k, t_.size() - 1)]; }
     bool atEnd() const { return cur().type == Tok::End; }
@@ -252,12 +278,18 @@ public:
         e->pos = pos;
         return e;
     }
-    ExprP expr() { return orExpr(); }
+    ExprP expr()
+    {
+        Nest nest(*this);
+        return orExpr();
+    }
     ExprP orExpr()
     {
         int s = pos();
         ExprP l = andExpr();
+        Nest chain(*this, 0);
         while (acceptKw("OR")) {
+            chain.add();
             ExprP e = mk(EK::Binary, s);
             e->op = "OR";
             e->args.push_back(std::move(l));
@@ -271,7 +303,9 @@ public:
     {
         int s = pos();
         ExprP l = notExpr();
+        Nest chain(*this, 0);
         while (acceptKw("AND")) {
+            chain.add();
             ExprP e = mk(EK::Binary, s);
             e->op = "AND";
             e->args.push_back(std::move(l));
@@ -285,6 +319,7 @@ public:
     {
         int s = pos();
         if (acceptKw("NOT")) {
+            Nest nest(*this);
             ExprP e = mk(EK::Unary, s);
             e->op = "NOT";
             e->args.push_back(notExpr());
@@ -306,7 +341,9 @@ public:
             return e;
         }
         ExprP l = additive();
+        Nest chain(*this, 0);
         for (;;) {
+            chain.add();
             if (cur().type == Tok::Op && (isOp("=") || isOp("<>") || isOp("<") || isOp(">") || isOp("<=") || isOp(">="))) {
                 QString op = t_[p_++].text;
                 ExprP e = mk(EK::Binary, s);
@@ -377,7 +414,9 @@ public:
     {
         int s = pos();
         ExprP l = multiplicative();
+        Nest chain(*this, 0);
         while (isOp("+") || isOp("-") || isOp("||")) {
+            chain.add();
             QString op = t_[p_++].text;
             ExprP e = mk(EK::Binary, s);
             e->op = op;
@@ -392,7 +431,9 @@ public:
     {
         int s = pos();
         ExprP l = unary();
+        Nest chain(*this, 0);
         while (isOp("*") || isOp("/")) {
+            chain.add();
             QString op = t_[p_++].text;
             ExprP e = mk(EK::Binary, s);
             e->op = op;
@@ -407,6 +448,7 @@ public:
     {
         int s = pos();
         if (isOp("-") || isOp("+")) {
+            Nest nest(*this);
             QString op = t_[p_++].text;
             ExprP inner = unary();
             if (op == QLatin1String("+")) return inner;
@@ -608,8 +650,10 @@ public:
     // ---- queries ----
     SelectP select()
     {
+        Nest nest(*this);
         SelectP first = simpleSelect();
         while (isKw("UNION") || isKw("MINUS") || isKw("INTERSECT")) {
+            nest.add();
             QString op = ident();
             if (op == QLatin1String("UNION") && acceptKw("ALL")) op = "UNION ALL";
             SelectP next;
@@ -819,6 +863,7 @@ public:
     }
     std::unique_ptr<Block> block()
     {
+        Nest nest(*this);
         auto b = std::make_unique<Block>();
         if (acceptKw("DECLARE")) {
             while (!isKw("BEGIN") && !atEnd()) {
@@ -892,6 +937,7 @@ public:
     }
     PStmtP pstmt()
     {
+        Nest nest(*this);
         if (acceptKw("NULL")) { semi(); return ps(PK::Null); }
         if (isKw("BEGIN") || isKw("DECLARE")) {
             PStmtP s = ps(PK::Block);
@@ -1029,6 +1075,7 @@ public:
 private:
     const QString& src_;
     const std::vector<Token>& t_;
+    int depth_ = 0;
 };
 
 }  // namespace

@@ -420,6 +420,13 @@ public:
                     Out o = expr(*p, sc);
                     s << (o.type == 'D' ? QStringLiteral("ORA_TO_CHAR_DATE(%1)").arg(o.sql) : o.sql);
                 }
+                // the engine takes at most 127 arguments per function call
+                while (s.size() > 100) {
+                    QStringList grouped;
+                    for (qsizetype i = 0; i < s.size(); i += 100)
+                        grouped << QStringLiteral("ORA_CONCAT(%1)").arg(s.mid(i, 100).join(QLatin1Char(',')));
+                    s = grouped;
+                }
                 return {QStringLiteral("ORA_CONCAT(%1)").arg(s.join(QLatin1Char(','))), 'T'};
             }
             if (op == QLatin1String("AND") || op == QLatin1String("OR")) {

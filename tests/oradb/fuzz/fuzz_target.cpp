@@ -64,7 +64,7 @@ const Stats& stats() { return g_stats; }
 
 int runOne(const uint8_t* data, size_t size)
 {
-    if (size > 4096) return 0;
+    if (size > (1 << 20)) return 0;
     const QString sql = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
     unsigned hash = 0;
     for (size_t i = 0; i < size; ++i) hash = hash * 31 + data[i];

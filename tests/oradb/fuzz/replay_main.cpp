@@ -13,6 +13,16 @@
 
 namespace {
 
+const std::vector<std::string>& allSeeds()
+{
+    static const std::vector<std::string> all = [] {
+        std::vector<std::string> v(std::begin(kSeeds), std::end(kSeeds));
+        for (std::string& s : deepSeeds()) v.push_back(std::move(s));
+        return v;
+    }();
+    return all;
+}
+
 std::string mutate(std::mt19937& rng, const std::string& base)
 {
     auto pick = [&](size_t n) { return n == 0 ? size_t(0) : size_t(rng() % n); };
@@ -65,8 +75,8 @@ int main(int argc, char** argv)
             seed = unsigned(std::strtoul(argv[++i], nullptr, 10));
         } else if (!std::strcmp(argv[i], "--write-corpus") && i + 1 < argc) {
             const std::string dir = argv[++i];
-            for (size_t k = 0; k < std::size(kSeeds); ++k) {
-                std::ofstream(dir + "/seed" + std::to_string(k) + ".sql", std::ios::binary) << kSeeds[k];
+            for (size_t k = 0; k < allSeeds().size(); ++k) {
+                std::ofstream(dir + "/seed" + std::to_string(k) + ".sql", std::ios::binary) << allSeeds()[k];
             }
             return 0;
         } else {
@@ -75,14 +85,17 @@ int main(int argc, char** argv)
         }
     }
 
-    for (const char* sql : kSeeds) oradbfuzz::runOne(reinterpret_cast<const uint8_t*>(sql), std::strlen(sql));
+    for (const std::string& sql : allSeeds()) oradbfuzz::runOne(reinterpret_cast<const uint8_t*>(sql.data()), sql.size());
     std::mt19937 rng(seed);
     for (long i = 0; i < count; ++i) {
-        const std::string input = mutate(rng, kSeeds[rng() % std::size(kSeeds)]);
+        // the long hostile seeds cost far more per run: every 50th mutant starts from one of them
+        const size_t deep = allSeeds().size() - std::size(kSeeds);
+        const std::string& base = i % 50 == 49 ? allSeeds()[std::size(kSeeds) + rng() % deep] : allSeeds()[rng() % std::size(kSeeds)];
+        const std::string input = mutate(rng, base);
         oradbfuzz::runOne(reinterpret_cast<const uint8_t*>(input.data()), input.size());
     }
     const auto& st = oradbfuzz::stats();
-    std::printf("%zu seeds + %ld mutants: %ld ran, %ld ORA errors, %ld client errors\n", std::size(kSeeds), count, st.ok,
+    std::printf("%zu seeds + %ld mutants: %ld ran, %ld ORA errors, %ld client errors\n", allSeeds().size(), count, st.ok,
                 st.oraErrors, st.clientErrors);
     return 0;
 }

@@ -1,4 +1,7 @@
 #pragma once
+#include <string>
+#include <vector>
+
 // Seed statements for the fuzzers: the forms the screens send, on the fixture schema.
 static const char* const kSeeds[] = {
     "SELECT 1 FROM DUAL",
@@ -65,3 +68,43 @@ static const char* const kTokens[] = {
     "EXCEPTION WHEN OTHERS THEN ", "RAISE;", "COMMIT;", "ROLLBACK;", "INTO ", " := ", "\n", "\t", " ", "%", "?", "@", "#",
     "$", "[", "]", "{", "}", "\\", "`", "\x01",
 };
+
+// Hostile shapes: nesting and operator chains far past any screen's text, and huge results.
+// Each must end in an ORA error, never in a stack overflow or a runaway allocation.
+inline std::string repeated(const std::string& part, int n)
+{
+    std::string s;
+    s.reserve(part.size() * size_t(n));
+    for (int i = 0; i < n; ++i) s += part;
+    return s;
+}
+inline std::vector<std::string> deepSeeds()
+{
+    return {
+        "SELECT " + repeated("(", 10000) + "1" + repeated(")", 10000) + " FROM DUAL",
+        "SELECT 1" + repeated(" + 1", 20000) + " FROM DUAL",
+        "SELECT 'a'" + repeated(" || 'a'", 20000) + " FROM DUAL",
+        "SELECT 1 FROM DUAL WHERE 1 = 1" + repeated(" AND 1 = 1", 20000),
+        "SELECT 1 FROM DUAL WHERE 1 = 0" + repeated(" OR 1 = 0", 20000),
+        "SELECT 1 FROM DUAL WHERE " + repeated("NOT ", 10000) + "1 = 1",
+        "SELECT " + repeated("- ", 10000) + "1 FROM DUAL",
+        "SELECT 1" + repeated(" * 1", 20000) + " FROM DUAL",
+        "SELECT 1 FROM DUAL WHERE 1" + repeated(" IS NULL", 10000),
+        "SELECT " + repeated("NVL(", 10000) + "1" + repeated(", 2)", 10000) + " FROM DUAL",
+        "SELECT " + repeated("UPPER(", 10000) + "'x'" + repeated(")", 10000) + " FROM DUAL",
+        "SELECT " + repeated("CASE WHEN 1 = 1 THEN ", 5000) + "1" + repeated(" END", 5000) + " FROM DUAL",
+        "SELECT " + repeated("(SELECT ", 5000) + "1" + repeated(" FROM DUAL)", 5000) + " FROM DUAL",
+        "SELECT 1 FROM DUAL WHERE 1 IN " + repeated("(SELECT 1 FROM DUAL WHERE 1 IN ", 5000) + "(1)" + repeated(")", 5000),
+        "SELECT * FROM " + repeated("(SELECT * FROM ", 5000) + "DUAL" + repeated(")", 5000),
+        "SELECT 1 FROM DUAL" + repeated(" UNION ALL SELECT 1 FROM DUAL", 5000),
+        repeated("BEGIN ", 5000) + "NULL;" + repeated(" END;", 5000),
+        "BEGIN " + repeated("IF 1 = 1 THEN ", 5000) + "NULL;" + repeated(" END IF;", 5000) + " END;",
+        "BEGIN " + repeated("FOR r IN (SELECT 1 X FROM DUAL) LOOP ", 5000) + "NULL;" + repeated(" END LOOP;", 5000) + " END;",
+        "DECLARE v NUMBER := " + repeated("(", 10000) + "1" + repeated(")", 10000) + "; BEGIN NULL; END;",
+        "SELECT RPAD('x', 2000000000) FROM DUAL",
+        "SELECT LPAD('x', 1e300, 'ab') FROM DUAL",
+        "SELECT REPLACE(RPAD('x', 4000, 'x'), 'x', 'xxxxxxxxxx') FROM DUAL",
+        "SELECT RPAD('x', 4000) || RPAD('y', 4000) FROM DUAL",
+        "DECLARE v VARCHAR2(32767); BEGIN LOOP v := v || RPAD('x', 30000); END LOOP; END;",
+    };
+}
