@@ -362,6 +362,7 @@ FN(fCall)
         for (int i = 1; i < argc; ++i) args.push_back(fromValue(argv[i]));
         SessionPrivate* d = sess(c);
         DepthGuard depth(d->depth);
+        DefinerGuard definer(d->definer);
         resultVariant(c, r->fn(*d->q, args));
     });
 }

@@ -253,6 +253,7 @@ public:
         if (target.size() == 2 && !packageVariableExists(full) && packageVariableExists(d_.user + QLatin1Char('.') + full))
             full = d_.user + QLatin1Char('.') + full;
         if (packageVariableExists(full) || d_.pkgVars.contains(full)) {
+            d_.requireExecute(full);
             d_.setPkgVar(full, v);
             return;
         }
@@ -502,6 +503,7 @@ public:
             r = findRoutine(full);
         }
         if (!r) throw Error::ora(6550, QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(name.join(QLatin1Char('.'))));
+        d_.requireExecute(full);
         if (int(s.args.size()) < r->minArgs || int(s.args.size()) > r->maxArgs)
             throw Error::ora(6550, QStringLiteral("PLS-00306: wrong number or types of arguments in call to '%1'").arg(name.last()));
         std::vector<Variant> args;
@@ -510,6 +512,7 @@ public:
         std::vector<Variant> before = args;
         {
             DepthGuard depth(d_.depth);
+            DefinerGuard definer(d_.definer);
             r->fn(*d_.q, args);
         }
         // OUT arguments: write back what the routine changed

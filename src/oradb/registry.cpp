@@ -51,4 +51,15 @@ Variant packageVariableInitial(const QString& qualifiedName)
     return reg().variables.value(qualifiedName.toUpper());
 }
 
+bool packageExists(const QString& name)
+{
+    const QString prefix = name.toUpper() + QLatin1Char('.');
+    std::lock_guard lock(reg().mu);
+    auto it = reg().routines.lower_bound(prefix);
+    if (it != reg().routines.end() && it->first.startsWith(prefix)) return true;
+    for (auto v = reg().variables.cbegin(); v != reg().variables.cend(); ++v)
+        if (v.key().startsWith(prefix)) return true;
+    return false;
+}
+
 }  // namespace oradb

@@ -53,7 +53,8 @@ const char* kSystemTables =
     "CREATE TABLE IF NOT EXISTS \"ORADB$USERS\" (NAME TEXT PRIMARY KEY, SALT BLOB NOT NULL, HASH BLOB NOT NULL, ITERATIONS INTEGER NOT NULL);"
     "CREATE TABLE IF NOT EXISTS \"ORADB$ROLES\" (NAME TEXT PRIMARY KEY, SALT BLOB, HASH BLOB, ITERATIONS INTEGER);"
     "CREATE TABLE IF NOT EXISTS \"ORADB$USER_ROLES\" (USERNAME TEXT NOT NULL, ROLE TEXT NOT NULL, PRIMARY KEY (USERNAME, ROLE));"
-    "CREATE TABLE IF NOT EXISTS \"ORADB$TEMP_TABLES\" (NAME TEXT PRIMARY KEY, COLUMNS TEXT NOT NULL);";
+    "CREATE TABLE IF NOT EXISTS \"ORADB$TEMP_TABLES\" (NAME TEXT PRIMARY KEY, COLUMNS TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS \"ORADB$GRANTS\" (GRANTEE TEXT NOT NULL, OBJECT TEXT NOT NULL, PRIVILEGE TEXT NOT NULL, PRIMARY KEY (GRANTEE, OBJECT, PRIVILEGE));";
 
 }  // namespace
 
@@ -257,6 +258,7 @@ char declType(sqlite3_stmt* st, int i)
 
 void SessionPrivate::run(const sql::Translation& tr, BindSource& binds, ResultSet* rs)
 {
+    if (!tr.uses.empty()) checkUses(tr);
     std::shared_ptr<EngineStmt> e = std::static_pointer_cast<EngineStmt>(tr.engineCache);
     if (!e || !e->st || e->busy) {
         e = statement(tr.sql, tr.binds);
@@ -490,7 +492,9 @@ std::shared_ptr<Prepared> SessionPrivate::prepare(const QString& oracleSql, Bind
     auto p = std::make_shared<Prepared>();
     p->source = oracleSql;
     std::vector<sql::Token> toks = sql::lex(oracleSql);
-    if (sql::isBlock(toks)) {
+    if (!toks.empty() && toks[0].type == sql::Tok::Ident && toks[0].text == QLatin1String("GRANT")) {
+        parseGrant(toks, *p);
+    } else if (sql::isBlock(toks)) {
         p->kind = Prepared::Block;
         p->block = sql::parseBlock(oracleSql, toks);
     } else {
@@ -607,6 +611,7 @@ void SessionPrivate::executePrepared(Prepared& p, BindSource& binds, ResultSet* 
         break;
     }
     case Prepared::SetRole: q->setRole(p.stmt->role, p.stmt->password); break;
+    case Prepared::Grant: runGrant(p); break;
     case Prepared::Commit:
         if (!sqlite3_get_autocommit(db)) control("COMMIT");
         if (explicitTxn) control("BEGIN IMMEDIATE");
@@ -650,7 +655,7 @@ void SessionPrivate::ensureSystemTables()
     sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE name LIKE 'ORADB$%'", -1, &st, nullptr);
     int n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
     sqlite3_finalize(st);
-    if (n < 5) exec(kSystemTables);
+    if (n < 6) exec(kSystemTables);
     // this session's own rows of the global temporary tables
     sqlite3_stmt* tt = nullptr;
     sqlite3_prepare_v2(db, "SELECT NAME, COLUMNS FROM \"ORADB$TEMP_TABLES\"", -1, &tt, nullptr);
@@ -709,6 +714,12 @@ std::unique_ptr<Session> Session::open(const QString& file, const QString& user,
     sqlite3_finalize(st);
     if (!ok) throw Error::ora(1017, QStringLiteral("invalid username/password; logon denied"));
     s->d_->user = name;
+    // roles without a password are the user's default roles; a password-protected role waits
+    // for SET ROLE ... IDENTIFIED BY
+    sqlite3_prepare_v2(s->d_->db, "SELECT R.NAME FROM \"ORADB$USER_ROLES\" U JOIN \"ORADB$ROLES\" R ON R.NAME = U.ROLE WHERE U.USERNAME = ?1 AND R.HASH IS NULL", -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, n.constData(), n.size(), SQLITE_TRANSIENT);
+    while (sqlite3_step(st) == SQLITE_ROW) s->d_->enabledRoles.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))));
+    sqlite3_finalize(st);
     std::lock_guard lock(liveMutex());
     liveSessions().insert(s.get());
     return s;
@@ -944,7 +955,9 @@ void Session::setRole(const QString& roleIn, const QString& password)
     sqlite3_finalize(st);
     if (!d_->owner && !userHasRole(d_->user, role)) throw Error::ora(1924, QStringLiteral("role '%1' not granted or does not exist").arg(role));
     if (!ok) throw Error::ora(1979, QStringLiteral("missing or invalid password for role '%1'").arg(role));
-    d_->enabledRoles.insert(role);
+    // as on the server, SET ROLE names the roles that are enabled from now on
+    d_->enabledRoles = {role};
+    d_->rightsChanged();
 }
 
 Variant Session::packageVariable(const QString& name) const

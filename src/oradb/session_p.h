@@ -60,14 +60,20 @@ struct ExecFrame {
 
 // One parsed and translated Oracle text.
 struct Prepared {
-    enum Kind { Query, Dml, Block, SetRole, Commit, Rollback } kind = Query;
+    enum Kind { Query, Dml, Block, SetRole, Commit, Rollback, Grant } kind = Query;
     std::unique_ptr<sql::Statement> stmt;
     sql::Translation tr;
     std::unique_ptr<sql::Block> block;
     QString source;
     // block caches: translations of embedded statements and expressions
     QHash<const void*, std::shared_ptr<sql::Translation>> sub;
+    // GRANT privileges ON object TO grantees, or GRANT roles TO users (object empty)
+    QStringList grantWhat, grantTo;
+    QString grantObject;
 };
+
+// Parses GRANT ... ON ... TO ... / GRANT role TO user into p (the tokens start with GRANT).
+void parseGrant(const std::vector<sql::Token>& toks, Prepared& p);
 
 class SessionPrivate : public sql::Catalog {
 public:
@@ -81,6 +87,16 @@ public:
     QString user;
     bool owner = false;
     QSet<QString> enabledRoles;
+    // Privileges: a logged-in user reaches another schema's objects only through grants to the
+    // user, to PUBLIC or to an enabled role. Server routines run with their owner's rights.
+    int definer = 0;                       // > 0 while a server routine runs
+    quint64 rightsGeneration = 1;          // bumped when roles or grants change
+    bool rightsLoaded = false;
+    QHash<QString, int> rights;            // object -> privilege bits
+    void checkUses(const sql::Translation& tr);
+    void requireExecute(const QString& qualifiedName);  // PL/SQL call or package variable
+    void runGrant(const Prepared& p);
+    void rightsChanged() { ++rightsGeneration; rightsLoaded = false; }
     QHash<QString, Variant> pkgVars;
     QHash<QString, qint64> currval;
     QString nlsDateFormat = QStringLiteral("DD/MM/YYYY");
@@ -154,6 +170,15 @@ struct DepthGuard {
     ~DepthGuard() { --depth; }
     DepthGuard(const DepthGuard&) = delete;
     DepthGuard& operator=(const DepthGuard&) = delete;
+};
+
+// A server routine runs with its owner's rights.
+struct DefinerGuard {
+    int& definer;
+    explicit DefinerGuard(int& d) : definer(d) { ++definer; }
+    ~DefinerGuard() { --definer; }
+    DefinerGuard(const DefinerGuard&) = delete;
+    DefinerGuard& operator=(const DefinerGuard&) = delete;
 };
 
 // Value conversions between Variants and engine values.

@@ -127,6 +127,7 @@ public:
                 result.writes = true;
                 nextvalSeqs_.insert(seq);
             }
+            result.uses.push_back({seq, 'S'});
             return {QStringLiteral("ORA_%1('%2',%3)").arg(last, seq, rowKey_), 'N'};
         }
         // column of a table in scope: alias.col, table.col, schema.table.col
@@ -156,6 +157,7 @@ public:
             if (const RoutineInfo* r = findRoutine(q); r && r->kind == RoutineKind::Function) return call(q, *r, {}, sc);
         }
         if (packageVariableExists(full)) {
+            result.uses.push_back({executableObject(full), 'E'});
             return {QStringLiteral("ORA_PKGVAR('%1')").arg(full), '?'};
         }
         invalidIdent(full);
@@ -166,6 +168,7 @@ public:
         if (int(args.size()) < r.minArgs || int(args.size()) > r.maxArgs)
             throw Error::ora(6553, QStringLiteral("PLS-306: wrong number or types of arguments in call to '%1'").arg(full.section(QLatin1Char('.'), -1)));
         if (r.writesData) result.writes = result.callsWriter = true;
+        result.uses.push_back({executableObject(full), 'E'});
         QString s = QStringLiteral("ORA_CALL('%1'").arg(full);
         for (const ExprP& a : args) s += QLatin1Char(',') + expr(*a, sc).sql;
         s += QLatin1Char(')');
@@ -622,6 +625,7 @@ public:
                 } else {
                     QString table = cat_.resolveTable(r.name);
                     if (table.isEmpty()) throw Error::ora(942, QStringLiteral("table or view does not exist"), r.name.join(QLatin1Char('.')));
+                    result.uses.push_back({table, 'S'});
                     src.table = table;
                     src.shortName = table.section(QLatin1Char('.'), -1);
                     src.alias = r.alias.isEmpty() ? table : r.alias;
@@ -754,10 +758,11 @@ public:
         return sql;
     }
 
-    Scope tableScope(const QStringList& name, const QString& alias, QString& engineName)
+    Scope tableScope(const QStringList& name, const QString& alias, QString& engineName, char privilege)
     {
         engineName = cat_.resolveTable(name);
         if (engineName.isEmpty()) throw Error::ora(942, QStringLiteral("table or view does not exist"), name.join(QLatin1Char('.')));
+        result.uses.push_back({engineName, privilege});
         Scope sc;
         Source src;
         src.table = engineName;
@@ -818,7 +823,7 @@ public:
         case SK::Insert: {
             result.writes = true;
             QString table;
-            Scope sc = tableScope(st.table, st.alias, table);
+            Scope sc = tableScope(st.table, st.alias, table, 'I');
             QStringList cols = st.columns;
             if (cols.isEmpty())
                 for (const ColInfo& c : sc.sources[0].cols) cols << c.name;
@@ -854,7 +859,7 @@ public:
         case SK::Update: {
             result.writes = true;
             QString table;
-            Scope sc = tableScope(st.table, st.alias, table);
+            Scope sc = tableScope(st.table, st.alias, table, 'U');
             rowKey_ = quoteIdent(st.alias.isEmpty() ? table : st.alias) + QStringLiteral(".rowid");
             QStringList sets;
             for (const Assign& a : st.sets) {
@@ -877,7 +882,7 @@ public:
         case SK::Delete: {
             result.writes = true;
             QString table;
-            Scope sc = tableScope(st.table, st.alias, table);
+            Scope sc = tableScope(st.table, st.alias, table, 'D');
             QString sql = QStringLiteral("DELETE FROM %1%2").arg(quoteIdent(table), st.alias.isEmpty() ? QString() : QStringLiteral(" AS ") + quoteIdent(st.alias));
             if (st.where) sql += QStringLiteral(" WHERE ") + expr(*st.where, &sc).sql;
             result.sql = sql;
@@ -926,9 +931,16 @@ Translation translateExpression(const QString& src, const Expr& e, Catalog& cat,
     auto o = t.expr(e, nullptr);
     t.result.sql = QStringLiteral("SELECT ") + o.sql;
     t.result.isQuery = true;
+    t.result.plsql = true;
     t.result.columns.push_back({QStringLiteral("V"), o.type});
     t.finish();
     return std::move(t.result);
+}
+
+QString executableObject(const QString& qualifiedName)
+{
+    const QStringList parts = qualifiedName.split(QLatin1Char('.'));
+    return parts.size() >= 3 ? parts[0] + QLatin1Char('.') + parts[1] : qualifiedName;
 }
 
 }  // namespace oradb::sql

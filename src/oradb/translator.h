@@ -54,6 +54,11 @@ struct Translation {
     bool writes = false;           // needs the write lock
     bool callsWriter = false;      // calls a routine that changes data (not only sequences)
     std::vector<BindCheck> checks;
+    // Objects used with the privilege each needs: 'S' select, 'I' insert, 'U' update, 'D' delete,
+    // 'E' execute (a routine or package variable counts as its package).
+    std::vector<std::pair<QString, char>> uses;
+    bool plsql = false;                  // an expression of a PL/SQL block
+    mutable quint64 usesCheckedFor = 0;  // rights generation of the last successful check
     mutable std::shared_ptr<void> engineCache;  // the prepared engine statement, once run
     mutable std::vector<int> bindSlots;            // bind positions in the last bind source
     mutable quint64 slotsKey = 0;
@@ -64,5 +69,8 @@ Translation translate(const QString& src, const Statement& st, Catalog& cat, Loc
 Translation translateExpression(const QString& src, const Expr& e, Catalog& cat, LocalResolver* locals);
 
 QString quoteIdent(const QString& name);
+// The object whose EXECUTE privilege covers a routine or package variable: its package
+// ("S.PKG.F" -> "S.PKG"), or the routine itself ("S.F").
+QString executableObject(const QString& qualifiedName);
 
 }  // namespace oradb::sql

@@ -1,0 +1,196 @@
+// Object privileges as the server enforces them, and the GRANT statement that gives them.
+#include "registry.h"
+#include "session_p.h"
+
+#include <sqlite3.h>
+
+namespace oradb {
+
+namespace {
+
+int bit(char privilege)
+{
+    switch (privilege) {
+    case 'S': return 1;
+    case 'I': return 2;
+    case 'U': return 4;
+    case 'D': return 8;
+    case 'E': return 16;
+    default: return 0;
+    }
+}
+
+char privilegeCode(const QString& name)
+{
+    if (name == QLatin1String("SELECT")) return 'S';
+    if (name == QLatin1String("INSERT")) return 'I';
+    if (name == QLatin1String("UPDATE")) return 'U';
+    if (name == QLatin1String("DELETE")) return 'D';
+    if (name == QLatin1String("EXECUTE")) return 'E';
+    if (name == QLatin1String("ALL")) return '*';
+    return 0;
+}
+
+QString columnText(sqlite3_stmt* st, int i)
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
+}
+
+bool rowExists(sqlite3* db, const char* sql, const QString& value)
+{
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    sqlite3_bind_text16(st, 1, value.utf16(), int(value.size() * 2), SQLITE_TRANSIENT);
+    const bool found = sqlite3_step(st) == SQLITE_ROW;
+    sqlite3_finalize(st);
+    return found;
+}
+
+}  // namespace
+
+void parseGrant(const std::vector<sql::Token>& t, Prepared& p)
+{
+    p.kind = Prepared::Grant;
+    size_t i = 1;
+    auto at = [&](const char* word) { return i < t.size() && t[i].is(word); };
+    auto name = [&](int code, const QString& text) {
+        QStringList parts;
+        for (;;) {
+            if (i >= t.size() || (t[i].type != sql::Tok::Ident && t[i].type != sql::Tok::QIdent))
+                throw Error::ora(code, text, QStringLiteral("GRANT: name expected at offset %1").arg(i < t.size() ? t[i].pos : 0));
+            parts << t[i++].text;
+            if (!at(".")) break;
+            ++i;
+        }
+        return parts.join(QLatin1Char('.'));
+    };
+    do {
+        p.grantWhat << name(990, QStringLiteral("missing or invalid privilege"));
+        if (p.grantWhat.last() == QLatin1String("ALL") && at("PRIVILEGES")) ++i;
+    } while (at(",") && ++i);
+    if (at("ON")) {
+        ++i;
+        p.grantObject = name(903, QStringLiteral("invalid table name"));
+    }
+    if (!at("TO")) throw Error::ora(905, QStringLiteral("missing keyword"), QStringLiteral("GRANT: TO expected"));
+    ++i;
+    do p.grantTo << name(987, QStringLiteral("missing or invalid username(s)"));
+    while (at(",") && ++i);
+    if (i < t.size() && t[i].type != sql::Tok::End && !t[i].is(";"))
+        throw Error::ora(933, QStringLiteral("SQL command not properly ended"), QStringLiteral("offset %1").arg(t[i].pos));
+}
+
+void SessionPrivate::runGrant(const Prepared& p)
+{
+    if (!owner) throw Error::ora(1031, QStringLiteral("insufficient privileges"), QStringLiteral("GRANT needs the owner's session"));
+    auto isRole = [&](const QString& r) { return rowExists(db, "SELECT 1 FROM \"ORADB$ROLES\" WHERE NAME = ?1", r); };
+    auto isUser = [&](const QString& u) { return rowExists(db, "SELECT 1 FROM \"ORADB$USERS\" WHERE NAME = ?1", u); };
+    for (const QString& g : p.grantTo)
+        if (g != QLatin1String("PUBLIC") && !isUser(g) && !isRole(g))
+            throw Error::ora(1917, QStringLiteral("user or role '%1' does not exist").arg(g));
+
+    if (p.grantObject.isEmpty()) {  // GRANT role TO user
+        for (const QString& r : p.grantWhat)
+            if (!isRole(r)) throw Error::ora(1919, QStringLiteral("role '%1' does not exist").arg(r));
+        for (const QString& r : p.grantWhat)
+            for (const QString& u : p.grantTo) q->grantRole(u, r);
+        rightsChanged();
+        return;
+    }
+
+    // what the object is decides which privileges it takes
+    const QStringList parts = p.grantObject.split(QLatin1Char('.'));
+    QString object = resolveTable(parts);
+    QString allowed = QStringLiteral("SIUD");
+    if (object.isEmpty() || object.startsWith(QLatin1String("ORADB$"))) {
+        object = resolveSequence(parts);
+        allowed = QStringLiteral("S");
+    }
+    if (object.isEmpty() && parts.size() >= 2 && (packageExists(p.grantObject) || findRoutine(p.grantObject))) {
+        object = p.grantObject;
+        allowed = QStringLiteral("E");
+    }
+    if (object.isEmpty()) throw Error::ora(942, QStringLiteral("table or view does not exist"), p.grantObject);
+    QString privileges;
+    for (const QString& w : p.grantWhat) {
+        const char c = privilegeCode(w);
+        if (c == '*') privileges += allowed;
+        else if (c && allowed.contains(QLatin1Char(c))) privileges += QLatin1Char(c);
+        else throw Error::ora(990, QStringLiteral("missing or invalid privilege"), QStringLiteral("%1 on %2").arg(w, object));
+    }
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO \"ORADB$GRANTS\" (GRANTEE, OBJECT, PRIVILEGE) VALUES (?1, ?2, ?3)", -1, &st, nullptr);
+    for (const QString& g : p.grantTo)
+        for (QChar c : privileges) {
+            const QString priv(c);
+            sqlite3_bind_text16(st, 1, g.utf16(), int(g.size() * 2), SQLITE_TRANSIENT);
+            sqlite3_bind_text16(st, 2, object.utf16(), int(object.size() * 2), SQLITE_TRANSIENT);
+            sqlite3_bind_text16(st, 3, priv.utf16(), int(priv.size() * 2), SQLITE_TRANSIENT);
+            const int rc = sqlite3_step(st);
+            sqlite3_reset(st);
+            if (rc != SQLITE_DONE) {
+                sqlite3_finalize(st);
+                fail(rc, QStringLiteral("GRANT"));
+            }
+        }
+    sqlite3_finalize(st);
+    rightsChanged();
+}
+
+namespace {
+bool ownedBy(const QString& object, const QString& user)
+{
+    const qsizetype dot = object.indexOf(QLatin1Char('.'));
+    return dot < 0 || QStringView(object).left(dot) == user;  // an object outside every schema is public
+}
+}  // namespace
+
+static void loadRights(SessionPrivate& d)
+{
+    d.rights.clear();
+    QStringList grantees = {d.user, QStringLiteral("PUBLIC")};
+    for (const QString& r : d.enabledRoles) grantees << r;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(d.db, "SELECT OBJECT, PRIVILEGE FROM \"ORADB$GRANTS\" WHERE GRANTEE = ?1", -1, &st, nullptr) != SQLITE_OK)
+        d.fail(sqlite3_errcode(d.db), QStringLiteral("load privileges"));
+    for (const QString& g : grantees) {
+        sqlite3_bind_text16(st, 1, g.utf16(), int(g.size() * 2), SQLITE_TRANSIENT);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const QString priv = columnText(st, 1);
+            d.rights[columnText(st, 0)] |= bit(priv.isEmpty() ? '?' : priv[0].toLatin1());
+        }
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    d.rightsLoaded = true;
+}
+
+void SessionPrivate::checkUses(const sql::Translation& tr)
+{
+    if (owner || definer > 0 || tr.usesCheckedFor == rightsGeneration) return;
+    if (!rightsLoaded) loadRights(*this);
+    for (const auto& [object, privilege] : tr.uses) {
+        if (ownedBy(object, user)) continue;
+        const int have = rights.value(object);
+        if (have & bit(privilege)) continue;
+        if (privilege == 'E') {
+            if (tr.plsql) throw Error::ora(6550, QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(object));
+            throw Error::ora(904, QStringLiteral("\"%1\": invalid identifier").arg(object));
+        }
+        if (have) throw Error::ora(1031, QStringLiteral("insufficient privileges"), object);
+        throw Error::ora(942, QStringLiteral("table or view does not exist"), object);
+    }
+    tr.usesCheckedFor = rightsGeneration;
+}
+
+void SessionPrivate::requireExecute(const QString& qualifiedName)
+{
+    if (owner || definer > 0) return;
+    const QString object = sql::executableObject(qualifiedName);
+    if (ownedBy(object, user)) return;
+    if (!rightsLoaded) loadRights(*this);
+    if (rights.value(object) & bit('E')) return;
+    throw Error::ora(6550, QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(qualifiedName));
+}
+
+}  // namespace oradb
