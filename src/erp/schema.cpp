@@ -121,6 +121,7 @@ void runSchemaScript(oradb::Session& s, const QString& script, const QString& or
                                                   QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression createGtt("^CREATE\\s+GLOBAL\\s+TEMPORARY\\s+TABLE\\s+\"([^\"]+)\"\\s*(\\(.*\\))\\s*$",
                                               QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression grant("^GRANT\\b", QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression endLine("^END\\s*;$", QRegularExpression::CaseInsensitiveOption);
 
     const QStringList lines = script.split('\n');
@@ -156,6 +157,12 @@ void runSchemaScript(oradb::Session& s, const QString& script, const QString& or
             }
         } else if (createRoleRe.match(bare).hasMatch()) {
             createRole(s, bare, origin, stmtLine, rolePasswords);
+        } else if (grant.match(bare).hasMatch()) {
+            try {
+                s.execute(bare);
+            } catch (const oradb::Error& e) {
+                scriptError(origin, stmtLine, e.message(), e.technical());
+            }
         } else {
             try {
                 s.execNative(text);
