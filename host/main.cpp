@@ -132,8 +132,9 @@ int main(int argc, char** argv) {
     try {
         session = oradb::Session::open(file, user, password);
     } catch (const oradb::Error& e) {
-        return fail(e.message());
+        return fail(e.technical().isEmpty() ? e.message() : e.message() + QStringLiteral("\n  ") + e.technical());
     }
+    if (!session->fileWarning().isEmpty()) std::fprintf(stderr, "desossa-host: %s\n", qPrintable(session->fileWarning()));
 
     // Hand-over rows, in the order given.
     QList<QPair<QString, QString>> rows;

@@ -543,7 +543,7 @@ void runBlock(SessionPrivate& d, Prepared& p, BindSource& binds)
         Interpreter in(d, p, binds);
         in.sp = sp;
         in.block(*p.block);
-    });
+    }, p.lockFree);
 }
 
 }  // namespace oradb

@@ -7,11 +7,17 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QFile>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace oradb {
 
@@ -126,8 +132,9 @@ void SessionPrivate::fail(int rc, const QString& sql)
     if (msg.contains(QLatin1String("syntax error")) || msg.contains(QLatin1String("incomplete input"))) throw Error::ora(900, QStringLiteral("invalid SQL statement"), tech);
     if (msg.contains(QLatin1String("SELECTs to the left and right")) || msg.contains(QLatin1String("do not have the same number of result columns")))
         throw Error::ora(1789, QStringLiteral("query block has incorrect number of result columns"), tech);
-    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED || (rc & 0xff) == SQLITE_BUSY)
-        throw Error::ora(54, QStringLiteral("resource busy and acquire with NOWAIT specified or timeout expired"), tech);
+    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
+        throw Error::ora(30006, QStringLiteral("resource busy; acquire with WAIT timeout expired"),
+                         QStringLiteral("another session held the database's write lock for more than %1 ms; %2").arg(lockTimeoutMs).arg(tech));
     if (rc == SQLITE_READONLY || (rc & 0xff) == SQLITE_READONLY) throw Error::ora(16000, QStringLiteral("database open for read-only access"), tech);
     if ((rc & 0xff) == SQLITE_IOERR || (rc & 0xff) == SQLITE_FULL || (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_CANTOPEN)
         throw Error::ora(3113, QStringLiteral("end-of-file on communication channel"), tech);
@@ -356,16 +363,26 @@ void SessionPrivate::invalidateCatalog()
     engine.removeIf([](auto i) { return i.value()->st == nullptr; });
 }
 
-QString SessionPrivate::resolveTable(const QStringList& parts)
+void SessionPrivate::loadTables()
 {
     if (!tablesLoaded) {
         sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, "SELECT upper(name) FROM sqlite_master WHERE type IN ('table','view') "
-                               "UNION SELECT upper(name) FROM sqlite_temp_master WHERE type = 'table'", -1, &st, nullptr);
-        while (sqlite3_step(st) == SQLITE_ROW) tables.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))));
+        sqlite3_prepare_v2(db, "SELECT upper(name), 0 FROM sqlite_master WHERE type IN ('table','view') "
+                               "UNION SELECT upper(name), 1 FROM sqlite_temp_master WHERE type = 'table'", -1, &st, nullptr);
+        tempTables.clear();
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            tables.insert(name);
+            if (sqlite3_column_int(st, 1)) tempTables.insert(name);
+        }
         sqlite3_finalize(st);
         tablesLoaded = true;
     }
+}
+
+QString SessionPrivate::resolveTable(const QStringList& parts)
+{
+    loadTables();
     const QString full = parts.join(QLatin1Char('.'));
     if (parts.size() >= 2) return tables.contains(full) ? full : QString();
     if (full.startsWith(QLatin1String("ORADB$")) || full.startsWith(QLatin1String("SQLITE_"))) return QString();
@@ -497,6 +514,7 @@ std::shared_ptr<Prepared> SessionPrivate::prepare(const QString& oracleSql, Bind
     } else if (sql::isBlock(toks)) {
         p->kind = Prepared::Block;
         p->block = sql::parseBlock(oracleSql, toks);
+        p->lockFree = blockWritesOnlyPrivate(toks);
     } else {
         p->stmt = sql::parseStatement(oracleSql, toks);
         switch (p->stmt->kind) {
@@ -506,6 +524,7 @@ std::shared_ptr<Prepared> SessionPrivate::prepare(const QString& oracleSql, Bind
         default:
             p->tr = sql::translate(oracleSql, *p->stmt, *this);
             p->kind = p->tr.isQuery ? Prepared::Query : Prepared::Dml;
+            p->lockFree = writesOnlyPrivate(p->tr);
         }
     }
     if (cache.size() > 1000) cache.clear();
@@ -513,7 +532,8 @@ std::shared_ptr<Prepared> SessionPrivate::prepare(const QString& oracleSql, Bind
     return p;
 }
 
-void SessionPrivate::atomically(bool savepoint, const std::function<void(const QString&)>& body, bool sequencesOnly)
+void SessionPrivate::atomically(bool savepoint, const std::function<void(const QString&)>& body, bool lockFree,
+                                 bool sequencesOnly)
 {
     if (depth > 1 && !savepoint) {
         body(QString());
@@ -529,7 +549,7 @@ void SessionPrivate::atomically(bool savepoint, const std::function<void(const Q
         ~Sincronia() { if (on) sqlite3_exec(d.db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr); }
     } sincronia{*this, own && sequencesOnly && !file.isEmpty() && file != QLatin1String(":memory:")};
     if (sincronia.on) control("PRAGMA synchronous=NORMAL");
-    if (own) control("BEGIN IMMEDIATE");
+    if (own) control(lockFree ? "BEGIN" : "BEGIN IMMEDIATE");
     QString sp;
     if (savepoint) {
         static const QString names[] = {"ORA_SP0", "ORA_SP1", "ORA_SP2", "ORA_SP3", "ORA_SP4", "ORA_SP5", "ORA_SP6", "ORA_SP7"};
@@ -589,11 +609,12 @@ void SessionPrivate::executePrepared(Prepared& p, BindSource& binds, ResultSet* 
     const bool ownTransaction = depth <= 1 && !explicitTxn && sqlite3_get_autocommit(db);
     switch (p.kind) {
     case Prepared::Query:
-        if (p.tr.writes && ownTransaction) atomically(false, [&](const QString&) { run(p.tr, binds, rs); }, !p.tr.callsWriter);
+        if (p.tr.writes && ownTransaction)
+            atomically(false, [&](const QString&) { run(p.tr, binds, rs); }, p.lockFree, !p.tr.callsWriter);
         else run(p.tr, binds, rs);
         break;
     case Prepared::Dml:
-        if (ownTransaction) atomically(false, [&](const QString&) { run(p.tr, binds, rs); });
+        if (ownTransaction) atomically(false, [&](const QString&) { run(p.tr, binds, rs); }, p.lockFree);
         else run(p.tr, binds, rs);
         break;
 
@@ -630,18 +651,86 @@ void SessionPrivate::execute(const QString& oracleSql, BindSource& binds, Result
     executePrepared(*p, binds, rs);
 }
 
-void SessionPrivate::open(const QString& fileName)
+namespace {
+
+[[noreturn]] void fileError(int code, const QString& text, const QString& file, const QString& reason)
+{
+    throw Error::ora(code, text, QStringLiteral("database file %1: %2").arg(file, reason));
+}
+
+// A new database file, private to its owner from the first byte (the engine would create it
+// readable by everyone); O_EXCL and O_NOFOLLOW: never through a link planted in its place.
+void createPrivateFile(const QString& file)
+{
+    const mode_t mode = qEnvironmentVariable("DESOSSA_DB_GROUP") == QLatin1String("1") ? 0660 : 0600;
+    const QByteArray path = QFile::encodeName(file);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0) fileError(27040, QStringLiteral("file create error, unable to create file"), file, QString::fromLocal8Bit(std::strerror(errno)));
+    ::fchmod(fd, mode);  // the umask may have taken bits the setting allows
+    ::close(fd);
+}
+
+}  // namespace
+
+void SessionPrivate::open(const QString& fileName, bool create)
 {
     file = fileName;
+    const bool memory = fileName.isEmpty() || fileName == QLatin1String(":memory:");
+    if (!memory) {
+        struct stat st {};
+        const QByteArray path = QFile::encodeName(fileName);
+        if (::stat(path.constData(), &st) != 0) {
+            if (errno != ENOENT || !create)
+                fileError(errno == ENOENT ? 12154 : 27041,
+                          errno == ENOENT ? QStringLiteral("TNS:could not resolve the connect identifier specified") : QStringLiteral("unable to open file"),
+                          fileName, errno == ENOENT ? QStringLiteral("no such file (a database is created only by desossa-sql --init or desossa-erp)")
+                                                    : QString::fromLocal8Bit(std::strerror(errno)));
+            createPrivateFile(fileName);
+        } else if (!S_ISREG(st.st_mode)) {
+            fileError(27041, QStringLiteral("unable to open file"), fileName, QStringLiteral("not a regular file"));
+        } else if (st.st_size == 0 && !create) {
+            fileError(27048, QStringLiteral("skgfifi: file header information is invalid"), fileName,
+                      QStringLiteral("the file is empty, not a database (desossa-sql --init creates the schema)"));
+        } else if (st.st_mode & S_IROTH) {
+            fileWarning = QStringLiteral("warning: every local user can read the database file %1 (mode %2); "
+                                         "it holds the password hashes and all plant data: chmod 600 %1")
+                              .arg(fileName)
+                              .arg(st.st_mode & 0777, 4, 8, QLatin1Char('0'));
+        }
+    }
     QByteArray f = fileName.toUtf8();
     int rc = sqlite3_open_v2(f.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
+        const int sys = db ? sqlite3_system_errno(db) : 0;
         QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
-        throw Error::ora(12154, QStringLiteral("TNS:could not resolve the connect identifier specified"), QStringLiteral("%1: %2").arg(fileName, msg));
+        if (sys) msg += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(sys)));
+        fileError(27041, QStringLiteral("unable to open file"), fileName, msg);
     }
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, 15000);
-    if (fileName != QLatin1String(":memory:") && !fileName.isEmpty()) exec("PRAGMA journal_mode=WAL");
+    bool ok = false;
+    const double seconds = qEnvironmentVariable("DESOSSA_LOCK_TIMEOUT").toDouble(&ok);
+    if (ok && seconds >= 0 && seconds <= 3600) lockTimeoutMs = int(seconds * 1000);
+    sqlite3_busy_timeout(db, lockTimeoutMs);
+    try {
+        // reads the header: a foreign or damaged file shows here, before anything is written
+        exec("SELECT count(*) FROM sqlite_master");
+        if (!memory && !sqlite3_db_readonly(db, "main")) exec("PRAGMA journal_mode=WAL");
+    } catch (const Error& e) {
+        const int rc2 = sqlite3_extended_errcode(db);
+        const int sys = sqlite3_system_errno(db);
+        QString reason = QString::fromUtf8(sqlite3_errmsg(db));
+        if (sys) reason += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(sys)));
+        if ((rc2 & 0xff) == SQLITE_NOTADB)
+            fileError(27048, QStringLiteral("skgfifi: file header information is invalid"), fileName, reason + QStringLiteral(": not a database"));
+        if ((rc2 & 0xff) == SQLITE_CORRUPT)
+            fileError(1578, QStringLiteral("ORACLE data block corrupted"), fileName, reason + QStringLiteral(": damaged or truncated"));
+        if ((rc2 & 0xff) == SQLITE_CANTOPEN || (rc2 & 0xff) == SQLITE_READONLY || (rc2 & 0xff) == SQLITE_IOERR || (rc2 & 0xff) == SQLITE_PERM)
+            fileError(27041, QStringLiteral("unable to open file"), fileName,
+                      reason + QStringLiteral(": the file and its folder must be readable and writable (the engine keeps %1-wal and %1-shm beside it)").arg(fileName));
+        throw;
+    }
+    if (!memory && sqlite3_db_readonly(db, "main") == 1)
+        fileWarning = QStringLiteral("warning: the database file %1 is read-only for this user: every change will fail with ORA-16000").arg(fileName);
     exec("PRAGMA synchronous=FULL");
     exec("PRAGMA case_sensitive_like=ON");
     exec("PRAGMA foreign_keys=ON");
@@ -681,10 +770,10 @@ Session::~Session()
     if (d_->db && !sqlite3_get_autocommit(d_->db)) sqlite3_exec(d_->db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
-std::unique_ptr<Session> Session::openOwner(const QString& file, const QString& user)
+std::unique_ptr<Session> Session::openOwner(const QString& file, const QString& user, bool create)
 {
     std::unique_ptr<Session> s(new Session());
-    s->d_->open(file);
+    s->d_->open(file, create);
     s->d_->user = user.toUpper();
     s->d_->owner = true;
     std::lock_guard lock(liveMutex());
@@ -695,7 +784,7 @@ std::unique_ptr<Session> Session::openOwner(const QString& file, const QString& 
 std::unique_ptr<Session> Session::open(const QString& file, const QString& user, const QString& password)
 {
     std::unique_ptr<Session> s(new Session());
-    s->d_->open(file);
+    s->d_->open(file, false);
     const QString name = user.trimmed().toUpper();
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(s->d_->db, "SELECT SALT, HASH, ITERATIONS FROM \"ORADB$USERS\" WHERE NAME = ?1", -1, &st, nullptr);
@@ -737,6 +826,7 @@ namespace internal {
 SessionPrivate* d(const Session& s) { return s.d(); }
 sqlite3* handle(const Session& s) { return d(s)->db; }
 }  // namespace internal
+QString Session::fileWarning() const { return d_->fileWarning; }
 
 void Session::startTransaction()
 {
@@ -1014,6 +1104,19 @@ void Session::shiftClock(double days)
 {
     std::lock_guard lock(d_->mu);
     d_->clockShift = days;
+}
+
+void Session::setLockTimeout(int milliseconds)
+{
+    std::lock_guard lock(d_->mu);
+    d_->lockTimeoutMs = qMax(0, milliseconds);
+    sqlite3_busy_timeout(d_->db, d_->lockTimeoutMs);
+}
+
+int Session::lockTimeout() const
+{
+    std::lock_guard lock(d_->mu);
+    return d_->lockTimeoutMs;
 }
 
 void Session::clearStatementCache()

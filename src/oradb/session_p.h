@@ -65,6 +65,7 @@ struct Prepared {
     sql::Translation tr;
     std::unique_ptr<sql::Block> block;
     QString source;
+    bool lockFree = false;  // writes only session-private rows: no database write lock
     // block caches: translations of embedded statements and expressions
     QHash<const void*, std::shared_ptr<sql::Translation>> sub;
     // GRANT privileges ON object TO grantees, or GRANT roles TO users (object empty)
@@ -117,6 +118,11 @@ public:
     // catalogue
     bool tablesLoaded = false;
     QSet<QString> tables;
+    QSet<QString> tempTables;  // session-private (global temporary) tables
+    void loadTables();
+    int lockTimeoutMs = 30000;
+    bool writesOnlyPrivate(const sql::Translation& tr);
+    bool blockWritesOnlyPrivate(const std::vector<sql::Token>& toks);
     QHash<QString, std::vector<sql::ColInfo>> columns;
     QString resolveTable(const QStringList& parts) override;
     const std::vector<sql::ColInfo>* tableColumns(const QString& engineName) override;
@@ -126,7 +132,8 @@ public:
     BindSource* currentBinds = nullptr;  // while a text is translated
     void invalidateCatalog();
 
-    void open(const QString& file);
+    void open(const QString& file, bool create);
+    QString fileWarning;
     void ensureSystemTables();
     void registerFunctions();
 
@@ -151,8 +158,10 @@ public:
     void executePrepared(Prepared& p, BindSource& binds, ResultSet* rs);
     // Runs body as one atomic statement: own transaction outside an explicit one, and a
     // savepoint when asked (blocks).
+    // lockFree: the body writes only session-private rows, so its transaction starts deferred.
     // sequencesOnly: the body writes nothing but sequence steps (see the definition)
-    void atomically(bool savepoint, const std::function<void(const QString& sp)>& body, bool sequencesOnly = false);
+    void atomically(bool savepoint, const std::function<void(const QString& sp)>& body, bool lockFree = false,
+                    bool sequencesOnly = false);
     void commitInside(const QString& sp);
     void rollbackInside(const QString& sp);
 

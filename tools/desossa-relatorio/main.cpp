@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
     }
     try {
         erp::registerPackages();
-        auto sessao = oradb::Session::openOwner(p.value(QStringLiteral("db")));
+        auto sessao = oradb::Session::openOwner(p.value(QStringLiteral("db")), QStringLiteral("VORKA"), false);
+        if (!sessao->fileWarning().isEmpty()) std::fprintf(stderr, "%s\n", qPrintable(sessao->fileWarning()));
         oradb::Database banco(QStringLiteral("Data_Base"));
         banco.attach(sessao.get());
         const double ordem = p.value(QStringLiteral("ordem")).toDouble();
@@ -92,6 +93,10 @@ int main(int argc, char** argv) {
             std::printf("%s\n", qPrintable(png));
         }
         return 0;
+    } catch (const oradb::Error& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        if (!e.technical().isEmpty()) std::fprintf(stderr, "%s\n", qPrintable(e.technical()));
+        return 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -216,19 +216,24 @@ int main(int argc, char** argv)
     std::unique_ptr<oradb::Session> session;
     try {
         if (init) {
-            auto owner = oradb::Session::openOwner(db);
+            auto owner = oradb::Session::openOwner(db, "VORKA", true);
             erp::createSchema(*owner);
             if (user.isEmpty())
                 session = std::move(owner);
         }
         if (!session) {
             if (user.isEmpty())
-                session = oradb::Session::openOwner(db);
+                session = oradb::Session::openOwner(db, "VORKA", false);
             else
                 session = oradb::Session::open(db, user, readPassword(passwordFile));
         }
+        if (!session->fileWarning().isEmpty())
+            err() << "desossa-sql: " << session->fileWarning() << '\n';
     } catch (const oradb::Error& e) {
+        // the engine's reason (which file, what is wrong with it) goes with the ORA text
         err() << e.message() << '\n';
+        if (!e.technical().isEmpty())
+            err() << "  " << e.technical() << '\n';
         return 1;
     } catch (const std::exception& e) {
         err() << "desossa-sql: " << e.what() << '\n';

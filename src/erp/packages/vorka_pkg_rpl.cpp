@@ -12,19 +12,19 @@ ERP_PACKAGE(vorka_pkg_rpl)
     using oradb::Variant;
     oradb::registerPackageVariable(kModo, Variant(0));
     oradb::registerRoutine("VORKA.PKG_RPL.ENABLE_REPLICATION_MODE",
-                           {oradb::RoutineKind::Procedure,
-                            [](oradb::Session& s, std::vector<Variant>&) {
+                           {.kind = oradb::RoutineKind::Procedure,
+                            .fn = [](oradb::Session& s, std::vector<Variant>&) {
                                 s.setPackageVariable(kModo, Variant(1));
                                 return Variant();
                             },
-                            0, 0});
+                            .minArgs = 0, .maxArgs = 0, .sessionOnly = true});
     oradb::registerRoutine("VORKA.PKG_RPL.DISABLE_REPLICATION_MODE",
-                           {oradb::RoutineKind::Procedure,
-                            [](oradb::Session& s, std::vector<Variant>&) {
+                           {.kind = oradb::RoutineKind::Procedure,
+                            .fn = [](oradb::Session& s, std::vector<Variant>&) {
                                 s.setPackageVariable(kModo, Variant(0));
                                 return Variant();
                             },
-                            0, 0});
+                            .minArgs = 0, .maxArgs = 0, .sessionOnly = true});
     oradb::registerRoutine("VORKA.PKG_RPL.GET_REPLICATION_MODE",
                            {oradb::RoutineKind::Function,
                             [](oradb::Session& s, std::vector<Variant>&) { return s.packageVariable(kModo); },

@@ -27,12 +27,12 @@ void restriction(const QString& name)
                             [var](Session& s, std::vector<Variant>&) { return s.packageVariable(var); },
                             0, 0, oradb::DataType::Float});
     oradb::registerRoutine("VORKA.PKG_VORKA.SET_" + name,
-                           {RoutineKind::Procedure,
-                            [var](Session& s, std::vector<Variant>& a) {
+                           {.kind = RoutineKind::Procedure,
+                            .fn = [var](Session& s, std::vector<Variant>& a) {
                                 s.setPackageVariable(var, flag(a[0]));
                                 return Variant();
                             },
-                            1, 1});
+                            .minArgs = 1, .maxArgs = 1, .sessionOnly = true});
 }
 
 }  // namespace
@@ -41,13 +41,13 @@ ERP_PACKAGE(vorka_pkg_vorka)
 {
     oradb::registerPackageVariable(kEmpresa, Variant());
     oradb::registerRoutine("VORKA.PKG_VORKA.SET_EMPRESA",
-                           {RoutineKind::Procedure,
-                            [](Session& s, std::vector<Variant>& a) {
+                           {.kind = RoutineKind::Procedure,
+                            .fn = [](Session& s, std::vector<Variant>& a) {
                                 // a text that is not a number raises, as Oracle's conversion does
                                 s.setPackageVariable(kEmpresa, a[0].isNull() ? Variant() : Variant(a[0].toDouble()));
                                 return Variant();
                             },
-                            1, 1});
+                            .minArgs = 1, .maxArgs = 1, .sessionOnly = true});
     oradb::registerRoutine("VORKA.PKG_VORKA.GET_EMPRESA",
                            {RoutineKind::Function,
                             [](Session& s, std::vector<Variant>&) { return s.packageVariable(kEmpresa); },
@@ -57,12 +57,12 @@ ERP_PACKAGE(vorka_pkg_vorka)
     restriction("NO_DELETE");
     // All three at once, as the ERP's menu sets them before opening a screen.
     oradb::registerRoutine("VORKA.PKG_VORKA.SET_RESTRICOES",
-                           {RoutineKind::Procedure,
-                            [](Session& s, std::vector<Variant>& a) {
+                           {.kind = RoutineKind::Procedure,
+                            .fn = [](Session& s, std::vector<Variant>& a) {
                                 s.setPackageVariable("VORKA.PKG_VORKA.V_NO_INSERT", flag(a[0]));
                                 s.setPackageVariable("VORKA.PKG_VORKA.V_NO_UPDATE", flag(a[1]));
                                 s.setPackageVariable("VORKA.PKG_VORKA.V_NO_DELETE", flag(a[2]));
                                 return Variant();
                             },
-                            3, 3});
+                            .minArgs = 3, .maxArgs = 3, .sessionOnly = true});
 }

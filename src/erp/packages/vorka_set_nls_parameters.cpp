@@ -6,10 +6,10 @@
 ERP_PACKAGE(vorka_set_nls_parameters)
 {
     oradb::registerRoutine("VORKA.SET_NLS_PARAMETERS",
-                           {oradb::RoutineKind::Procedure,
-                            [](oradb::Session& s, std::vector<oradb::Variant>&) {
+                           {.kind = oradb::RoutineKind::Procedure,
+                            .fn = [](oradb::Session& s, std::vector<oradb::Variant>&) {
                                 s.setNlsDateFormat("DD/MM/YYYY HH24:MI:SS");
                                 return oradb::Variant();
                             },
-                            0, 0});
+                            .minArgs = 0, .maxArgs = 0, .sessionOnly = true});
 }

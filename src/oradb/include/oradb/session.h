@@ -34,6 +34,9 @@ struct RoutineInfo {
     int maxArgs = 0;
     DataType result = DataType::Unknown;  // type of a function's result, for result columns
     bool writesData = false;              // a function that writes: its statements take the write lock
+    // A procedure that changes only the session's own state (package variables, session-private
+    // rows): a block that calls nothing else runs without the database's write lock.
+    bool sessionOnly = false;
 };
 void registerRoutine(const QString& qualifiedName, RoutineInfo info);
 const RoutineInfo* findRoutine(const QString& qualifiedName);
@@ -42,10 +45,16 @@ void registerPackageVariable(const QString& qualifiedName, const Variant& initia
 
 class Session {
 public:
-    // Opens a database file (or ":memory:") and logs in; wrong credentials raise ORA-01017.
+    // Opens an existing database file (or ":memory:") and logs in; wrong credentials raise
+    // ORA-01017. A missing, empty, foreign, corrupt or unreadable file raises an error whose
+    // technical text names the file and the reason.
     static std::unique_ptr<Session> open(const QString& file, const QString& user, const QString& password);
     // Opens as the file's owner, without a login (schema creation, the plant IT's shell, tests).
-    static std::unique_ptr<Session> openOwner(const QString& file, const QString& user = "VORKA");
+    // create: a missing file is created, readable by its owner only (DESOSSA_DB_GROUP=1: and
+    // its group); otherwise a missing or empty file is refused.
+    static std::unique_ptr<Session> openOwner(const QString& file, const QString& user = "VORKA", bool create = true);
+    // A warning about the file found when it was opened (other local users may read it), or "".
+    QString fileWarning() const;
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -96,6 +105,11 @@ public:
     double sysdate() const;
     void freezeClock(std::optional<double> days);
     void shiftClock(double days);
+
+    // How long a writer waits for another session's transaction before ORA-30006. The default is
+    // DESOSSA_LOCK_TIMEOUT (seconds) or 30 s: long enough for another station's booking.
+    void setLockTimeout(int milliseconds);
+    int lockTimeout() const;
 
     // Caches: translations and prepared statements per distinct SQL text.
     void clearStatementCache();
