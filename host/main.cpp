@@ -1,6 +1,7 @@
 // desossa-host: a small host application for the deboning plug-in.
 //
-//   desossa-host --db FILE --user NAME [--password-file FILE] [--language N] [--company N]
+//   desossa-host --db FILE --user NAME [--password-file FILE] [--role-password-file FILE]
+//                [--language N] [--company N]
 //                [--server-name NAME] [--param KEY=VALUE]... [--modeless] [--screenshot PNG]
 //                [--screenshot-window NAME]
 //                [--station-screenshot PNG --station-line ID --station-product CODE
@@ -13,7 +14,9 @@
 // the automatic weighing has booked it, and saves the station after the last one.
 //
 // The password comes from --password-file or the environment variable DESOSSA_PASSWORD, never
-// from the command line. The host writes the requested hand-over rows ("*BDE*" + key) into
+// from the command line; the password of the application role VORKA_USER, which the host enables
+// on the session it lends, from --role-password-file or DESOSSA_ROLE_PASSWORD. The host writes
+// the requested hand-over rows ("*BDE*" + key) into
 // VORKA.VORKA_SESSION on its own session, loads libdesossa.so from its own folder and calls
 // DBSync, Ex_F_PesagemDesossa and, once the last screen closed, LibExit.
 #include "OperadorDemo.h"
@@ -41,7 +44,7 @@ int fail(const QString& text) {
     return 1;
 }
 
-QString readPassword(const QString& file) {
+QString readPassword(const QString& file, const char* envVar) {
     if (!file.isEmpty()) {
         QFile f(file);
         if (!f.open(QIODevice::ReadOnly)) return QString();
@@ -49,7 +52,7 @@ QString readPassword(const QString& file) {
         while (p.endsWith(QLatin1Char('\n')) || p.endsWith(QLatin1Char('\r'))) p.chop(1);
         return p;
     }
-    return qEnvironmentVariable("DESOSSA_PASSWORD");
+    return qEnvironmentVariable(envVar);
 }
 
 // Grabs the plug-in's first visible top-level window into a PNG, then closes it. With a window
@@ -93,6 +96,9 @@ int main(int argc, char** argv) {
     QCommandLineOption userOpt(QStringLiteral("user"), QStringLiteral("Database user."), QStringLiteral("name"));
     QCommandLineOption pwOpt(QStringLiteral("password-file"),
                              QStringLiteral("File holding the password (else $DESOSSA_PASSWORD)."), QStringLiteral("file"));
+    QCommandLineOption rolePwOpt(QStringLiteral("role-password-file"),
+                                 QStringLiteral("File holding the password of the role VORKA_USER (else $DESOSSA_ROLE_PASSWORD)."),
+                                 QStringLiteral("file"));
     QCommandLineOption langOpt(QStringLiteral("language"), QStringLiteral("1 Portuguese, 2 Spanish, 3 English."),
                                QStringLiteral("n"));
     QCommandLineOption companyOpt(QStringLiteral("company"), QStringLiteral("Default company."), QStringLiteral("n"));
@@ -118,14 +124,20 @@ int main(int argc, char** argv) {
     QCommandLineOption shotWindowOpt(QStringLiteral("screenshot-window"),
                                      QStringLiteral("With --screenshot: the window (object name) to save; the host then ends."),
                                      QStringLiteral("name"));
-    cli.addOptions({dbOpt, userOpt, pwOpt, langOpt, companyOpt, serverOpt, paramOpt, modelessOpt, shotOpt, shotWindowOpt,
+    cli.addOptions({dbOpt, userOpt, pwOpt, rolePwOpt, langOpt, companyOpt, serverOpt, paramOpt, modelessOpt, shotOpt, shotWindowOpt,
                     stationShotOpt, stationLineOpt, stationProductOpt, boxesOpt, scaleControlOpt});
     cli.process(app);
 
     const QString file = cli.value(dbOpt);
     const QString user = cli.isSet(userOpt) ? cli.value(userOpt) : qEnvironmentVariable("DESOSSA_USER");
     if (file.isEmpty() || user.isEmpty()) return fail(QStringLiteral("--db and --user are required"));
-    const QString password = readPassword(cli.value(pwOpt));
+    // the values become hand-over rows and connection parameters, one per line
+    for (const QString& name : cli.optionNames())
+        for (const QString& value : cli.values(name))
+            if (value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r')))
+                return fail(QStringLiteral("the value of --%1 contains a line break").arg(name));
+    if (user.contains(QLatin1Char('\n')) || user.contains(QLatin1Char('\r'))) return fail(QStringLiteral("the user name contains a line break"));
+    const QString password = readPassword(cli.value(pwOpt), "DESOSSA_PASSWORD");
 
     erp::registerPackages();
     std::unique_ptr<oradb::Session> session;
@@ -135,6 +147,13 @@ int main(int argc, char** argv) {
         return fail(e.technical().isEmpty() ? e.message() : e.message() + QStringLiteral("\n  ") + e.technical());
     }
     if (!session->fileWarning().isEmpty()) std::fprintf(stderr, "desossa-host: %s\n", qPrintable(session->fileWarning()));
+    // The ERP enables its application role on the session it lends: the plug-in's own
+    // AfterConnect runs only on a connection of its own, never on a borrowed handle.
+    try {
+        session->setRole(QStringLiteral("VORKA_USER"), readPassword(cli.value(rolePwOpt), "DESOSSA_ROLE_PASSWORD"));
+    } catch (const oradb::Error& e) {
+        return fail(e.message());
+    }
 
     // Hand-over rows, in the order given.
     QList<QPair<QString, QString>> rows;

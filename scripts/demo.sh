@@ -78,14 +78,14 @@ if [ "$INTERACTIVE" = 1 ]; then
   echo "Labels received by the virtual printer: $OUT/etiquetas/"
   DESOSSA_SERIAL_ALIASES="COM1=$(head -1 "$OUT/scale-sim.out")" \
     "$BUILD/bin/desossa-host" --db "$OUT/plant.db" --user OPERADOR --password-file "$OUT/password" \
-    --language 1 --company 1
+    --role-password-file "$OUT/role-password" --language 1 --company 1
   exit 0
 fi
 
 rm -f "$SHOT"
 xvfb-run -a -s "-screen 0 1280x800x24" \
   "$BUILD/bin/desossa-host" --db "$OUT/plant.db" --user OPERADOR --password-file "$OUT/password" \
-  --language 1 --company 1 --screenshot "$SHOT"
+  --role-password-file "$OUT/role-password" --language 1 --company 1 --screenshot "$SHOT"
 test -s "$SHOT"
 echo "screenshot: $SHOT"
 # Production at the weighing station of the line "Desossa Balança": the scale simulator streams
@@ -98,8 +98,8 @@ STATION_SHOT=$OUT/estacao-pesagem.png
 rm -f "$STATION_SHOT"
 DESOSSA_SERIAL_ALIASES="COM1=$(head -1 "$OUT/scale-sim.out")" xvfb-run -a -s "-screen 0 1280x800x24" \
   "$BUILD/bin/desossa-host" --db "$OUT/plant.db" --user OPERADOR --password-file "$OUT/password" \
-  --language 1 --company 1 --station-screenshot "$STATION_SHOT" --station-line 3 --station-product 1010 \
-  --station-boxes 21.64,16.2,13.3/3 --scale-control "$OUT/balanca"
+  --role-password-file "$OUT/role-password" --language 1 --company 1 --station-screenshot "$STATION_SHOT" --station-line 3 \
+  --station-product 1010 --station-boxes 21.64,16.2,13.3/3 --scale-control "$OUT/balanca"
 test -s "$STATION_SHOT"
 echo "station: $STATION_SHOT"
 "$BUILD/bin/desossa-sql" --db "$OUT/plant.db" > "$OUT/pesagens.tsv" <<'SQL'

@@ -155,15 +155,25 @@ void listaSqlite(benchmark::State& state) {
 class Medianas : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
+        for (const Run& r : runs) {
             if (r.run_type == Run::RT_Iteration) real[r.run_name.function_name].push_back(r.GetAdjustedRealTime());
+            // with --benchmark_report_aggregates_only only the aggregates arrive
+            else if (r.aggregate_name == "median") medianaAgregada[r.run_name.function_name] = r.GetAdjustedRealTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
-    static double mediana(std::vector<double> v) {
+    double mediana(const std::string& nome) const {
+        auto it = real.find(nome);
+        if (it == real.end() || it->second.empty()) {
+            auto a = medianaAgregada.find(nome);
+            return a == medianaAgregada.end() ? 0 : a->second;
+        }
+        std::vector<double> v = it->second;
         std::sort(v.begin(), v.end());
-        return v.empty() ? 0 : v[v.size() / 2];
+        return v[v.size() / 2];
     }
     std::map<std::string, std::vector<double>> real;
+    std::map<std::string, double> medianaAgregada;
 };
 
 }  // namespace
@@ -183,9 +193,12 @@ int main(int argc, char** argv) {
     Medianas rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
     benchmark::Shutdown();
-    const double o = Medianas::mediana(rep.real["lista/oradb"]), r = Medianas::mediana(rep.real["lista/sqlite"]);
-    std::printf("\nlist for one line and date: oradb %.3f ms, raw SQLite %.3f ms, ratio %.2fx (target <= 3x) %s\n", o, r,
-                r > 0 ? o / r : 0.0, r > 0 && o / r <= 3 ? "ok" : "ABOVE TARGET");
+    const double o = rep.mediana("lista/oradb"), r = rep.mediana("lista/sqlite");
+    if (o <= 0 || r <= 0)
+        std::printf("\nlist for one line and date: not measured (both benchmarks must run)\n");
+    else
+        std::printf("\nlist for one line and date: oradb %.3f ms, raw SQLite %.3f ms, ratio %.2fx (target <= 3x) %s\n", o, r,
+                    o / r, o / r <= 3 ? "ok" : "ABOVE TARGET");
     sessao = nullptr;
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSysInfo>
@@ -74,7 +75,24 @@ std::unique_ptr<QImage> LogotipoEmpresa() {
     }
 }
 
+namespace {
+// Names spliced into a statement: schema-qualified plain identifiers only, so that no text
+// handed to these routines can change the statement around them.
+bool identificadorSimples(const QString& nome) {
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z][A-Za-z0-9_$#]{0,29}(\\.[A-Za-z][A-Za-z0-9_$#]{0,29}){0,2}$"));
+    return re.match(nome).hasMatch();
+}
+void exigeTabela(const QString& nome) {
+    if (!identificadorSimples(nome)) throw oradb::Error::ora(903, QStringLiteral("invalid table name"), nome);
+}
+void exigeColuna(const QString& nome) {
+    if (!identificadorSimples(nome))
+        throw oradb::Error::ora(904, QStringLiteral("\"%1\": invalid identifier").arg(nome.left(30).toUpper()), nome);
+}
+}  // namespace
+
 oradb::Variant ConfigGeral(const QString& coluna) {
+    exigeColuna(coluna);
     Q q;
     q->SQL.Add(QStringLiteral("SELECT ") + coluna + QStringLiteral(" FROM VORKA.CONFIG_VORKA"));
     q->Open();
@@ -84,6 +102,10 @@ oradb::Variant ConfigGeral(const QString& coluna) {
 
 oradb::Variant BuscaValor(const QString& tabela, const QString& coluna, const QString& chave,
                           const QString& condicao, const oradb::Variant& valor) {
+    // the key and the condition are expressions by contract ("upper(ESTACAO)"), written by the
+    // calling code; the table and the column are names
+    exigeTabela(tabela);
+    exigeColuna(coluna);
     Q q;
     q->SQL.Add(QStringLiteral("SELECT ") + coluna + QStringLiteral(" FROM ") + tabela +
                QStringLiteral(" WHERE ") + chave + QStringLiteral(" = :1"));
@@ -96,6 +118,7 @@ oradb::Variant BuscaValor(const QString& tabela, const QString& coluna, const QS
 
 double ProximoSequencial(const QString& nome) {
     const QString n = nome.trimmed();
+    if (!identificadorSimples(n)) throw platform::Exception(QStringLiteral("Sequence ") + n + QStringLiteral(" não existe!"));
     try {
         Q q;
         q->SQL.Add(QStringLiteral("SELECT ") + n + QStringLiteral(".NEXTVAL SEQUENCIAL FROM DUAL"));

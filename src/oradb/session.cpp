@@ -952,6 +952,30 @@ void Session::createSequence(const QString& qualifiedName, qint64 start, qint64 
     if (rc != SQLITE_DONE) d_->fail(rc, QStringLiteral("create sequence"));
 }
 
+QStringList Session::sequences() const
+{
+    std::lock_guard lock(d_->mu);
+    QStringList out;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(d_->db, "SELECT NAME FROM \"ORADB$SEQUENCES\" ORDER BY NAME", -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return out;
+}
+
+void Session::advanceSequence(const QString& qualifiedName, qint64 atLeast)
+{
+    std::lock_guard lock(d_->mu);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(d_->db, "UPDATE \"ORADB$SEQUENCES\" SET VALUE = ?2 WHERE NAME = ?1 AND VALUE < ?2", -1, &st, nullptr);
+    QByteArray n = qualifiedName.toUpper().toUtf8();
+    sqlite3_bind_text(st, 1, n.constData(), n.size(), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(st, 2, atLeast);
+    int rc = sqlite3_step(st);
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) d_->fail(rc, QStringLiteral("advance sequence"));
+}
+
 namespace {
 void storeSecret(SessionPrivate* d, const char* sql, const QString& name, const QString& password)
 {

@@ -14,6 +14,7 @@
 #include <QSysInfo>
 #include <QTableView>
 #include <QToolButton>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace testsupport;
@@ -67,6 +68,38 @@ TEST_F(Rotinas, BuscaValorAndConfigGeral) {
     EXPECT_QEQ(db::BuscaValor("VORKA_FIS.EMPRESA", "RAZAO_SOCIAL", "lower(RAZAO_SOCIAL)", "", V("a")).toString(), "A");
     EXPECT_EQ(db::ConfigGeral("CTB_ONLINE").toInt(), 0);
     EXPECT_THROW(db::ConfigGeral("NAO_EXISTE"), oradb::Error);
+}
+
+TEST_F(Rotinas, SplicedNamesArePlainIdentifiersOnly) {
+    base.addEmpresa(1, "A");
+    using V = oradb::Variant;
+    auto code = [](const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const oradb::Error& e) {
+            return e.code();
+        }
+        return 0;
+    };
+    const struct {
+        const char* what;
+        std::function<void()> call;
+        int code;
+    } cases[] = {
+        {"table with a second statement", [&] { db::BuscaValor("VORKA_FIS.EMPRESA; DELETE VORKA_FIS.EMPRESA", "RAZAO_SOCIAL", "CODIGO_EMPRESA", "", V(1)); }, 903},
+        {"table with a union", [&] { db::BuscaValor("VORKA_FIS.EMPRESA UNION SELECT NAME FROM ALL_USERS", "RAZAO_SOCIAL", "CODIGO_EMPRESA", "", V(1)); }, 903},
+        {"column with a subquery", [&] { db::BuscaValor("VORKA_FIS.EMPRESA", "(SELECT USERNAME FROM ALL_USERS)", "CODIGO_EMPRESA", "", V(1)); }, 904},
+        {"column with a comment", [&] { db::BuscaValor("VORKA_FIS.EMPRESA", "RAZAO_SOCIAL--", "CODIGO_EMPRESA", "", V(1)); }, 904},
+        {"configuration column with a list", [&] { db::ConfigGeral("CTB_ONLINE, ARQUIVO_BALANCA_DESOSSA"); }, 904},
+        {"quoted name", [&] { db::ConfigGeral("\"CTB_ONLINE\""); }, 904},
+        {"plain names pass", [&] { db::BuscaValor("vorka_fis.empresa", "razao_social", "CODIGO_EMPRESA", "", V(1)); db::ConfigGeral("ctb_online"); }, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(code(c.call), c.code);
+    }
+    EXPECT_EQ(base.count("VORKA_FIS.EMPRESA"), 1);
+    EXPECT_THROW(db::ProximoSequencial("VORKA_PEC.SQ_TESTE.NEXTVAL FROM DUAL UNION SELECT 1"), platform::Exception);
 }
 
 TEST_F(Rotinas, ProximoSequencialTrimsAndReplacesTheError) {

@@ -4,6 +4,7 @@
 #include "erp/demo.h"
 #include "oradb/query.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QtEndian>
 
@@ -69,6 +70,14 @@ TEST_F(Demo, PlantHasCompaniesWithLogosAndUsersWhoCanLogIn)
     EXPECT_EQ(dono->scalar("SELECT H.DESCRICAO_MOTIVO FROM VORKA_PCP.V_HIST_BLOQUEIO_LOTE_ENTRADA H, VORKA_PCP.LOTE_ENTRADA L"
                            " WHERE L.ID_LOTE_ENTRADA = H.ID_LOTE_ENTRADA AND L.BLOQUEADO = 1").toString(),
               "Temperatura acima do limite");
+
+    // the first row a screen numbers comes after the demo's own rows
+    for (const char* t : {"VORKA_PCP.ORDEM_PRODUCAO", "VORKA_PCP.TABELA_PCP", "VORKA_PEC.PESAGEM_DESOSSA", "VORKA_PCP.BALANCA"}) {
+        SCOPED_TRACE(t);
+        const QString name = QString(t).section('.', 1), schema = QString(t).section('.', 0, 0);
+        const double max = op->scalar(QString("SELECT NVL(MAX(ID_%1), 0) FROM %2").arg(name, t)).toDouble();
+        EXPECT_GT(op->scalar(QString("SELECT %1.SQ_%2.NEXTVAL FROM DUAL").arg(schema, name)).toDouble(), max);
+    }
 }
 
 TEST_F(Demo, CommandRefusesAnExistingFileAndNeverEchoesAGivenPassword)
@@ -83,6 +92,7 @@ TEST_F(Demo, CommandRefusesAnExistingFileAndNeverEchoesAGivenPassword)
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     EXPECT_FALSE(p.readAll().contains("segredo-dado"));
     EXPECT_NO_THROW(oradb::Session::open(file, "SUPERVISOR", "segredo-dado"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"demo.db"});  // no part file left
 
     p.start(DESOSSA_ERP_EXE, {"demo", file});
     ASSERT_TRUE(p.waitForFinished(60000));

@@ -47,6 +47,14 @@ protected:
     QString db;
 };
 
+TEST(DesossaSqlHelp, ListsTheOptions)
+{
+    const Result r = desossaSql({"--help"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.out.startsWith("usage: desossa-sql --db FILE")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("--init")) << r.out.toStdString();
+}
+
 TEST_F(DesossaSql, InitCreatesTheSchemaInANewFile)
 {
     auto s = oradb::Session::openOwner(db);

@@ -41,6 +41,8 @@ const Case kCases[] = {
      "Conexão com o banco de dados perdida. Feche o sistema e conecte novamente."},
     {"locked_row", "ORA-00054: resource busy and acquire with NOWAIT specified",
      "Registro em uso por outro usuário. Aguarde e tente novamente."},
+    {"lock_wait_expired", "ORA-30006: resource busy; acquire with WAIT timeout expired",
+     "Registro em uso por outro usuário. Aguarde e tente novamente."},
     {"application_error_without_stack",
      "ORA-20001: Caixa já consumida na ordem 15!\nORA-06512: at \"VORKA_PEC.PKG_PESAGEM_DESOSSA\", line 40",
      "Caixa já consumida na ordem 15!"},

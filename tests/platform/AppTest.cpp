@@ -10,6 +10,7 @@
 #include "platform/ui/Widgets.h"
 #include "support/Support.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,7 +19,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace platform;
 using namespace testsupport;
@@ -223,6 +227,56 @@ TEST(Paths, SettingsComeFromTheEnvironmentOrTheWorkFolder) {
     qunsetenv("DESOSSA_TEST_ROLE");
     EXPECT_TRUE(files::tempFolder().endsWith("/QUILLFEN/"));
     files::setWorkFolder(QString());
+}
+
+TEST(Paths, TemporaryFolderIsPrivateToTheUser) {
+    // Label files and PORT.INI pass through it: nobody else may own it, write to it or plant a
+    // link in its place.
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", tmp.path().toUtf8());
+    const QString named = tmp.path() + "/QUILLFEN";
+    const QString own = named + QString("-%1").arg(::geteuid());
+    QTemporaryDir elsewhere;
+    auto mode = [](const QString& p) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(p).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
+    auto reset = [&] {
+        QFile::remove(named);
+        QDir(named).removeRecursively();
+        QDir(own).removeRecursively();
+    };
+    const struct {
+        const char* what;
+        std::function<void()> plant;
+        bool usesOwnName;
+    } cases[] = {
+        {"nothing there", [] {}, false},
+        {"our folder left open", [&] { QDir().mkdir(named); ::chmod(QFile::encodeName(named).constData(), 0777); }, false},
+        {"a link planted to another folder", [&] { QFile::link(elsewhere.path(), named); }, true},
+        {"a file in its place", [&] { QFile f(named); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); }, true},
+        {"another user's folder",
+         [&] {
+             QDir().mkdir(named);
+             if (::geteuid() == 0) ASSERT_EQ(::chown(QFile::encodeName(named).constData(), 65534, 65534), 0);
+         },
+         ::geteuid() == 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        c.plant();
+        const QString folder = files::tempFolder();
+        EXPECT_QEQ(folder, (c.usesOwnName ? own : named) + "/");
+        EXPECT_EQ(mode(folder.chopped(1)), 0700);
+    }
+    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
+    EXPECT_EQ(mode(elsewhere.path()), 0700);  // the link's target was left as it was
+    reset();
+    if (oldTmp.isEmpty()) qunsetenv("TMPDIR");
+    else qputenv("TMPDIR", oldTmp);
 }
 
 TEST(Secrets, RegisteredValuesAreScrubbed) {

@@ -13,6 +13,10 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTextStream>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <unistd.h>
 
 namespace {
 
@@ -78,6 +82,7 @@ int main(int argc, char** argv)
         return 1;
     }
     QTextStream out(stdout);
+    const QString partial = QString("%1.part-%2").arg(file).arg(QCoreApplication::applicationPid());
     try {
         erp::DemoSettings settings;
         settings.userPassword = !passwordFile.isEmpty() ? readFile(passwordFile) : qEnvironmentVariable("DESOSSA_DEMO_PASSWORD");
@@ -93,17 +98,24 @@ int main(int argc, char** argv)
             out << "password of the role VORKA_USER: " << settings.rolePassword << '\n';
         }
         erp::registerPackages();
-        auto s = oradb::Session::openOwner(file);
-        erp::createDemoPlant(*s, settings);
+        // Written beside the target under a name of its own and given the target's name only
+        // when complete: a run killed half-way leaves no half-built plant behind that name.
+        {
+            auto s = oradb::Session::openOwner(partial);
+            erp::createDemoPlant(*s, settings);
+        }  // closed: the engine folds its log into the file
+        if (::link(QFile::encodeName(partial).constData(), QFile::encodeName(file).constData()) != 0)
+            throw std::runtime_error(QString("cannot write %1: %2").arg(file, QString::fromLocal8Bit(std::strerror(errno))).toStdString());
+        removeDatabase(partial);
     } catch (const oradb::Error& e) {
         err() << "desossa-erp: " << e.message() << '\n';
         if (!e.technical().isEmpty())
             err() << e.technical() << '\n';
-        removeDatabase(file);
+        removeDatabase(partial);
         return 1;
     } catch (const std::exception& e) {
         err() << "desossa-erp: " << e.what() << '\n';
-        removeDatabase(file);
+        removeDatabase(partial);
         return 1;
     }
     out << "demo plant written to " << file << '\n';

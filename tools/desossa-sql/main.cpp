@@ -36,11 +36,34 @@ QTextStream& err()
     return s;
 }
 
+const char* const kUsage =
+    "usage: desossa-sql --db FILE [--user USER] [--password-file FILE] [--init]\n"
+    "                   [-f SCRIPT] [--bind NAME=VALUE]...\n";
+
+void help()
+{
+    out() << kUsage
+          << "\nThe plant IT's SQL shell on an ERP database file. Reads statements (ended by ';' at a line\n"
+             "end) and blocks (DECLARE/BEGIN/CREATE ..., ended by a line holding only '/') from SCRIPT or\n"
+             "standard input; results print as tab-separated lines under a header, errors as ORA texts on\n"
+             "standard error (exit code 1 when any command failed).\n\n"
+             "  --db FILE             the database file; it must exist unless --init is given\n"
+             "  --init                create the file (readable by its owner only) and the ERP schema\n"
+             "  --user USER           log in as USER (else: the file owner's session, no login)\n"
+             "  --password-file FILE  the password of USER (else $DESOSSA_PASSWORD; never on the command line)\n"
+             "  -f SCRIPT             read SCRIPT instead of standard input\n"
+             "  --bind NAME=VALUE     the text value of :NAME\n"
+             "  --help                this text\n\n"
+             "Environment: DESOSSA_ROLE_PASSWORD (role password at --init), DESOSSA_DB_GROUP=1 (new files\n"
+             "readable by the group too), DESOSSA_LOCK_TIMEOUT (seconds a writer waits for another session's\n"
+             "transaction; default 30).\n";
+    out().flush();
+}
+
 int usage()
 {
-    err() << "usage: desossa-sql --db FILE [--user USER] [--password-file FILE] [--init]\n"
-             "                   [-f SCRIPT] [--bind NAME=VALUE]...\n"
-             "Reads statements (ended by ';') and blocks (ended by a line '/') from SCRIPT or\n"
+    err() << kUsage
+          << "Reads statements (ended by ';') and blocks (ended by a line '/') from SCRIPT or\n"
              "standard input. The password of --user comes from --password-file or DESOSSA_PASSWORD.\n";
     err().flush();
     return 2;
@@ -184,7 +207,10 @@ int main(int argc, char** argv)
             }
             return args[++i];
         };
-        if (a == "--db")
+        if (a == "--help" || a == "-h") {
+            help();
+            return 0;
+        } else if (a == "--db")
             db = value();
         else if (a == "--user")
             user = value();

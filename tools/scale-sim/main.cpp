@@ -150,7 +150,13 @@ int main(int argc, char** argv)
     };
 
     if (cli.isSet(tcp)) {
-        if (!server.listen(QHostAddress(cli.value(listen)), quint16(cli.value(tcp).toUInt()))) {
+        bool portOk = false;
+        const uint port = cli.value(tcp).toUInt(&portOk);
+        if (!portOk || port > 65535) {
+            std::fprintf(stderr, "scale-sim: --tcp needs a port from 0 to 65535, not \"%s\"\n", qPrintable(cli.value(tcp)));
+            return 2;
+        }
+        if (!server.listen(QHostAddress(cli.value(listen)), quint16(port))) {
             std::fprintf(stderr, "scale-sim: %s\n", qPrintable(server.errorString()));
             return 1;
         }

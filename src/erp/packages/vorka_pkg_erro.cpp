@@ -109,6 +109,7 @@ QString traduz(int code, const QString& segment)
     case 1017:
         return "Usuário ou senha inválidos.";
     case 54:
+    case 30006:  // the wait for another session's transaction ran out
         return "Registro em uso por outro usuário. Aguarde e tente novamente.";
     default:
         return QString();

@@ -2,9 +2,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QSettings>
+#include <cerrno>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform::files {
 namespace {
@@ -25,10 +30,31 @@ void setWorkFolder(const QString& path) {
     workOverride = path.isEmpty() ? QString() : QDir::cleanPath(path);
 }
 
+namespace {
+// A folder of this user alone: created 0700, or found as a real folder (never a link) owned by
+// this user, its group and other bits taken away. Anything else is not used.
+bool privateFolder(const QString& path) {
+    const QByteArray p = QFile::encodeName(path);
+    if (::mkdir(p.constData(), 0700) == 0) return true;
+    if (errno != EEXIST) return false;
+    struct stat st {};
+    if (::lstat(p.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
+    return (st.st_mode & 077) == 0 || ::chmod(p.constData(), 0700) == 0;
+}
+}  // namespace
+
 QString tempFolder() {
-    QString p = QDir::tempPath() + QStringLiteral("/QUILLFEN/");
-    QDir().mkpath(p);
-    return p;
+    // Label files and PORT.INI pass through here: a folder another local user could write to
+    // would let that user redirect labels. Shared temporary folder: the first choice is the
+    // original's name; when someone else holds it, a name of this user's own.
+    const QString base = QDir::tempPath();
+    const QString named = base + QStringLiteral("/QUILLFEN");
+    if (privateFolder(named)) return named + QLatin1Char('/');
+    const QString own = named + QStringLiteral("-%1").arg(::geteuid());
+    if (privateFolder(own)) return own + QLatin1Char('/');
+    throw std::runtime_error(QStringLiteral("the temporary folders %1 and %2 belong to another user or are not folders")
+                                 .arg(named, own)
+                                 .toStdString());
 }
 
 QString hostFolder() {

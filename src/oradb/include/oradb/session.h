@@ -83,6 +83,9 @@ public:
     // (created as a private table on every connection). columnsDdl is "(COL TYPE, ...)".
     void createTemporaryTable(const QString& qualifiedName, const QString& columnsDdl);
     void createSequence(const QString& qualifiedName, qint64 start = 1, qint64 increment = 1);
+    // Every sequence of the catalogue; a sequence moved so that NEXTVAL gives more than atLeast.
+    QStringList sequences() const;
+    void advanceSequence(const QString& qualifiedName, qint64 atLeast);
     void createUser(const QString& name, const QString& password, const QStringList& roles = {});
     void grantRole(const QString& user, const QString& role);
     void createRole(const QString& role, const QString& password = QString());

@@ -1,0 +1,119 @@
+// The host on the demo plant while another station holds a booking transaction: the hand-over
+// rows and the list need no write lock, so the station opens at once; a writer waits for the
+// lock time-out and gets ORA-30006.
+#include "erp/package.h"
+#include "oradb/error.h"
+#include "oradb/session.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Result {
+    int exitCode = -1;
+    QString out, err;
+};
+
+Result run(const QString& program, const QStringList& args, const QProcessEnvironment& env, const QString& input = QString())
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    EXPECT_TRUE(p.waitForStarted(10000));
+    p.write(input.toUtf8());
+    p.closeWriteChannel();
+    EXPECT_TRUE(p.waitForFinished(120000));
+    Result r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+class Host : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        db = dir.filePath("plant.db");
+        write("password", "senha-demo");
+        write("role-password", "PAPELDEMO2024");
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("DESOSSA_WORK", dir.filePath("work"));
+        env.remove("DESOSSA_PASSWORD");
+        env.remove("DESOSSA_ROLE_PASSWORD");
+        const Result demo = run(DESOSSA_ERP_EXE, {"demo", db, "--password-file", dir.filePath("password"),
+                                                  "--role-password-file", dir.filePath("role-password")}, env);
+        ASSERT_EQ(demo.exitCode, 0) << demo.err.toStdString();
+    }
+    void write(const QString& name, const QByteArray& text)
+    {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    Result host(const QStringList& extra, const QProcessEnvironment& e)
+    {
+        return run(DESOSSA_HOST_EXE, QStringList{"--db", db, "--user", "OPERADOR", "--password-file", dir.filePath("password")} + extra, e);
+    }
+    QTemporaryDir dir;
+    QString db;
+    QProcessEnvironment env;
+};
+
+TEST_F(Host, OpensItsListWhileAnotherStationBooks)
+{
+    erp::registerPackages();
+    auto booking = oradb::Session::openOwner(db, "VORKA", false);
+    booking->startTransaction();
+    booking->execute("UPDATE VORKA.CONFIG_VORKA SET CTB_ONLINE = CTB_ONLINE");
+
+    // a station that needed the lock would give up after a second instead of showing its list
+    QProcessEnvironment e = env;
+    e.insert("DESOSSA_LOCK_TIMEOUT", "1");
+    const QString shot = dir.filePath("lista.png");
+    const Result h = host({"--role-password-file", dir.filePath("role-password"), "--language", "1", "--company", "1",
+                           "--screenshot", shot},
+                          e);
+    EXPECT_EQ(h.exitCode, 0) << h.err.toStdString();
+    EXPECT_GT(QFileInfo(shot).size(), 0);
+
+    // a writer waits for the time-out, then gets the server's error
+    const Result w = run(DESOSSA_SQL_EXE, {"--db", db}, e, "UPDATE VORKA.CONFIG_VORKA SET CTB_ONLINE = 0;\n");
+    EXPECT_EQ(w.err, "ORA-30006: resource busy; acquire with WAIT timeout expired\n");
+
+    booking->rollback();
+    const Result after = run(DESOSSA_SQL_EXE, {"--db", db}, e, "UPDATE VORKA.CONFIG_VORKA SET CTB_ONLINE = 0;\n");
+    EXPECT_EQ(after.exitCode, 0) << after.err.toStdString();
+}
+
+TEST_F(Host, RefusesWhatItCannotHandOverOrEnable)
+{
+    const struct {
+        const char* what;
+        QStringList args;
+        const char* error;
+    } cases[] = {
+        {"a wrong role password", {"--role-password-file", dir.filePath("password")},
+         "desossa-host: ORA-01979: missing or invalid password for role 'VORKA_USER'"},
+        {"a line break in a value", {"--role-password-file", dir.filePath("role-password"), "--param", "X=a\nPASSWORD=b"},
+         "desossa-host: the value of --param contains a line break"},
+        {"a missing database", {"--db", dir.filePath("nao-existe.db")},
+         "desossa-host: ORA-12154: TNS:could not resolve the connect identifier specified"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Result h = host(c.args, env);
+        EXPECT_EQ(h.exitCode, 1);
+        EXPECT_EQ(h.err.section('\n', 0, 0), QString(c.error)) << h.err.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("nao-existe.db")));
+}
+
+}  // namespace
