@@ -688,6 +688,11 @@ void SessionPrivate::open(const QString& fileName, bool create)
             createPrivateFile(fileName);
         } else if (!S_ISREG(st.st_mode)) {
             fileError(27041, QStringLiteral("unable to open file"), fileName, QStringLiteral("not a regular file"));
+        } else if (::access(path.constData(), R_OK | W_OK) != 0) {
+            // refused before the engine would leave its -wal and -shm files beside a file it
+            // could only read
+            fileError(27041, QStringLiteral("unable to open file"), fileName,
+                      QStringLiteral("%1 for this user (every station writes into the file)").arg(QString::fromLocal8Bit(std::strerror(errno))));
         } else if (st.st_size == 0 && !create) {
             fileError(27048, QStringLiteral("skgfifi: file header information is invalid"), fileName,
                       QStringLiteral("the file is empty, not a database (desossa-sql --init creates the schema)"));
@@ -729,8 +734,6 @@ void SessionPrivate::open(const QString& fileName, bool create)
                       reason + QStringLiteral(": the file and its folder must be readable and writable (the engine keeps %1-wal and %1-shm beside it)").arg(fileName));
         throw;
     }
-    if (!memory && sqlite3_db_readonly(db, "main") == 1)
-        fileWarning = QStringLiteral("warning: the database file %1 is read-only for this user: every change will fail with ORA-16000").arg(fileName);
     exec("PRAGMA synchronous=FULL");
     exec("PRAGMA case_sensitive_like=ON");
     exec("PRAGMA foreign_keys=ON");

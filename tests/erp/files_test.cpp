@@ -98,7 +98,14 @@ TEST_F(Files, EachBrokenFileGivesItsClearMessage)
              ::chmod(QFile::encodeName(f).constData(), 0600);
              return f;
          },
-         true, "ORA-27041: unable to open file", "unable to open database file"},
+         true, "ORA-27041: unable to open file", "Permission denied for this user"},
+        {"read-only file",
+         [&] {
+             const QString f = copyOfGood("somente-leitura.db");
+             ::chmod(QFile::encodeName(f).constData(), 0644);
+             return f;
+         },
+         true, "ORA-27041: unable to open file", "Permission denied for this user"},
         {"read-only folder",
          [&] {
              QFile::copy(good, roDir + "/banco.db");
@@ -129,19 +136,13 @@ TEST_F(Files, NewFilesArePrivateAndReadableOnesAreReported)
     ASSERT_EQ(::stat(QFile::encodeName(good).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-    // a file every local user can read still opens, with a warning
+    // a file every local user can read still opens for its owner, with a warning
     ::chmod(QFile::encodeName(good).constData(), 0644);
     Result r = desossaSql({"--db", good}, "SELECT COUNT(*) N FROM VORKA.CONFIG_VORKA;\n", false);
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, "N\n1\n");
     EXPECT_TRUE(r.err.startsWith("desossa-sql: warning: every local user can read the database file " + good + " (mode 0644)"))
         << r.err.toStdString();
-
-    // a read-only file reads, and says that changes will fail
-    r = desossaSql({"--db", good}, "SELECT COUNT(*) N FROM VORKA.CONFIG_VORKA;\nDELETE FROM VORKA.CLAUSULA_IN;\nUPDATE VORKA.CONFIG_VORKA SET CTB_ONLINE = 1;\n", true);
-    EXPECT_EQ(r.out, "N\n1\n");
-    EXPECT_TRUE(r.err.contains("is read-only for this user")) << r.err.toStdString();
-    EXPECT_TRUE(r.err.endsWith("ORA-16000: database open for read-only access\n")) << r.err.toStdString();
 }
 
 }  // namespace
