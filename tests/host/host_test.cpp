@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -111,7 +112,9 @@ TEST_F(Host, RefusesWhatItCannotHandOverOrEnable)
         SCOPED_TRACE(c.what);
         const Result h = host(c.args, env);
         EXPECT_EQ(h.exitCode, 1);
-        EXPECT_EQ(h.err.section('\n', 0, 0), QString(c.error)) << h.err.toStdString();
+        // Qt may print its own notices first
+        const QStringList lines = h.err.split('\n').filter(QRegularExpression("^desossa-host: "));
+        EXPECT_EQ(lines.value(0), QString(c.error)) << h.err.toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("nao-existe.db")));
 }
