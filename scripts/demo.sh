@@ -130,6 +130,6 @@ INSERT INTO VORKA_PCP.CONTROLE_PARADA_PRODUCAO (ID_CONTROLE_PARADA_PRODUCAO, ID_
 SQL
 ClientName=DESOSSA01 xvfb-run -a -s "-screen 0 1280x800x24" \
   "$BUILD/bin/desossa-host" --db "$OUT/parada.db" --user OPERADOR --password-file "$OUT/password" \
-  --language 1 --company 1 --screenshot "$OUT/parada-producao.png" --screenshot-window F_ControleParadaProducao
+  --role-password-file "$OUT/role-password" --language 1 --company 1 --screenshot "$OUT/parada-producao.png" --screenshot-window F_ControleParadaProducao
 test -s "$OUT/parada-producao.png"
 echo "screenshot: $OUT/parada-producao.png"

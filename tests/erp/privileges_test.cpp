@@ -2,6 +2,7 @@
 // reaches no ERP object; SET ROLE ... IDENTIFIED BY with the right password opens what the
 // screens use.
 #include "fixture.h"
+#include "oradb/engine.h"
 
 #include <QDir>
 #include <QFile>
@@ -175,7 +176,7 @@ TEST(Grants, EveryErpTableAndSequenceIsGrantedToTheApplicationRole)
         "   AND NOT EXISTS (SELECT 1 FROM \"ORADB$GRANTS\" G WHERE G.OBJECT = NAME AND G.GRANTEE IN ('VORKA_USER', 'PUBLIC'))"
         " ORDER BY NAME";
     sqlite3_stmt* st = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(s->handle(), sql, -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(s->handle());
+    ASSERT_EQ(sqlite3_prepare_v2(oradb::internal::handle(*s), sql, -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(oradb::internal::handle(*s));
     QStringList missing;
     while (sqlite3_step(st) == SQLITE_ROW) missing << reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
     sqlite3_finalize(st);
