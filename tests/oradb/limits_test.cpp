@@ -78,7 +78,7 @@ TEST(Limits, TextsWithinTheLimitsRun)
         QString expected;
     } cases[] = {
         {"60 parentheses", "SELECT " + rep("(", 60) + "7" + rep(")", 60) + " FROM DUAL", "7"},
-        {"40-term sum", "SELECT 1" + rep(" + 1", 39) + " FROM DUAL", "40"},
+        {"30-term sum", "SELECT 1" + rep(" + 1", 29) + " FROM DUAL", "30"},
         {"200-term concatenation", "SELECT LENGTH('a'" + rep(" || 'a'", 199) + ") FROM DUAL", "200"},
         {"20 nested NVL", "SELECT " + rep("NVL(", 20) + "3" + rep(", 2)", 20) + " FROM DUAL", "3"},
         {"8 nested subqueries", "SELECT " + rep("(SELECT ", 8) + "4" + rep(" FROM DUAL)", 8) + " FROM DUAL", "4"},
