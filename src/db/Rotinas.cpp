@@ -85,8 +85,23 @@ bool identificadorSimples(const QString& nome) {
 void exigeTabela(const QString& nome) {
     if (!identificadorSimples(nome)) throw oradb::Error::ora(903, QStringLiteral("invalid table name"), nome);
 }
+// A column, or a function of columns and numbers written by the calling code
+// ("nvl(utiliza_rendimento,0)"): no blank between two words, so no clause can follow it.
+bool expressaoDeColuna(const QString& texto) {
+    static const QRegularExpression espacos(QStringLiteral("\\s*([(),])\\s*"));
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_$#.,()]+$"));
+    QString t = texto.trimmed();
+    t.replace(espacos, QStringLiteral("\\1"));
+    int nivel = 0;
+    for (QChar c : t) {
+        if (c == u'(') ++nivel;
+        else if (c == u')' && --nivel < 0) return false;
+        else if (c == u',' && nivel == 0) return false;  // one column only
+    }
+    return nivel == 0 && re.match(t).hasMatch();
+}
 void exigeColuna(const QString& nome) {
-    if (!identificadorSimples(nome))
+    if (!identificadorSimples(nome) && !expressaoDeColuna(nome))
         throw oradb::Error::ora(904, QStringLiteral("\"%1\": invalid identifier").arg(nome.left(30).toUpper()), nome);
 }
 }  // namespace

@@ -92,6 +92,8 @@ TEST_F(Rotinas, SplicedNamesArePlainIdentifiersOnly) {
         {"column with a comment", [&] { db::BuscaValor("VORKA_FIS.EMPRESA", "RAZAO_SOCIAL--", "CODIGO_EMPRESA", "", V(1)); }, 904},
         {"configuration column with a list", [&] { db::ConfigGeral("CTB_ONLINE, ARQUIVO_BALANCA_DESOSSA"); }, 904},
         {"quoted name", [&] { db::ConfigGeral("\"CTB_ONLINE\""); }, 904},
+        {"function of a column passes", [&] { db::ConfigGeral("nvl(utiliza_rendimento, 0)"); }, 0},
+        {"function hiding a clause", [&] { db::ConfigGeral("nvl(ctb_online,0) x from dual union select (1"); }, 904},
         {"plain names pass", [&] { db::BuscaValor("vorka_fis.empresa", "razao_social", "CODIGO_EMPRESA", "", V(1)); db::ConfigGeral("ctb_online"); }, 0},
     };
     for (const auto& c : cases) {
