@@ -63,7 +63,7 @@ TEST(Limits, DeepNestingAndLongChainsAreRefused)
         EXPECT_EQ(errorCode(*s, c.sql), c.code);
     }
     // what the parser lets through but the engine cannot nest ends in the same error
-    EXPECT_EQ(errorCode(*s, "SELECT 1" + rep(" + 1", 200) + " FROM DUAL"), 36);
+    EXPECT_EQ(errorCode(*s, "SELECT 1" + rep(" * 1", 200) + " FROM DUAL"), 36);
     EXPECT_EQ(errorCode(*s, "SELECT " + rep("(SELECT ", 40) + "4" + rep(" FROM DUAL)", 40) + " FROM DUAL"), 36);
     // the session is still usable afterwards
     EXPECT_EQ(s->scalar("SELECT 1 + 1 FROM DUAL").toInt(), 2);
@@ -78,7 +78,7 @@ TEST(Limits, TextsWithinTheLimitsRun)
         QString expected;
     } cases[] = {
         {"60 parentheses", "SELECT " + rep("(", 60) + "7" + rep(")", 60) + " FROM DUAL", "7"},
-        {"30-term sum", "SELECT 1" + rep(" + 1", 29) + " FROM DUAL", "30"},
+        {"200-term sum (one call for the whole chain)", "SELECT 1" + rep(" + 1", 199) + " FROM DUAL", "200"},
         {"200-term concatenation", "SELECT LENGTH('a'" + rep(" || 'a'", 199) + ") FROM DUAL", "200"},
         {"20 nested NVL", "SELECT " + rep("NVL(", 20) + "3" + rep(", 2)", 20) + " FROM DUAL", "3"},
         {"8 nested subqueries", "SELECT " + rep("(SELECT ", 8) + "4" + rep(" FROM DUAL)", 8) + " FROM DUAL", "4"},
