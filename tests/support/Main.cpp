@@ -1,12 +1,22 @@
-// main() of the widget tests: offscreen QApplication, modal test mode, muted sounds.
+// main() of the widget tests: offscreen QApplication, modal test mode, muted sounds, and a
+// temporary folder of this test process alone (PORT.INI and label files live there, so tests
+// running side by side never read each other's port settings).
 #include "platform/media/Sound.h"
 #include "platform/ui/Modal.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QTemporaryDir tmp;
+    if (tmp.isValid()) {
+        // searchable by other users, as /tmp is: tests run programs as another user from here
+        QFile::setPermissions(tmp.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                              QFileDevice::ExeGroup | QFileDevice::ExeOther);
+        qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    }
     QApplication app(argc, argv);
     platform::modal::setTestMode(true);
     platform::sound::setMuted(true);
