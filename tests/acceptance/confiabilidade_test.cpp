@@ -26,7 +26,7 @@ long long gramas(double kg) { return std::llround(kg * 1000); }
 // A station process weighing the boxes written to its scale.
 class Posto {
 public:
-    void inicia(const QString& arquivo, const QString& senha, const Balanca& balanca, const QString& trabalho,
+    void inicia(const QString& arquivo, const QString& senha, const QString& senhaPapel, const Balanca& balanca, const QString& trabalho,
                 const QString& foto, const std::vector<double>& liquidos) {
         QStringList caixas;
         for (double l : liquidos) caixas << QString::number(l + kTaras, 'f', 2) + QStringLiteral("/3");
@@ -35,6 +35,7 @@ public:
         env.insert("DESOSSA_SERIAL_ALIASES", "COM1=" + balanca.simulador.endereco);
         env.insert("DESOSSA_WORK", trabalho);
         env.insert("DESOSSA_PASSWORD", senha);
+        env.insert("DESOSSA_ROLE_PASSWORD", senhaPapel);
         processo.setProcessEnvironment(env);
         processo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         processo.start(QStringLiteral(DESOSSA_HOST_PATH),
@@ -146,7 +147,7 @@ TEST_F(AceiteProcessos, MortoNoMeioDasPesagens) {
     size_t caixasAntes = 0;
     for (int rodada = 0; rodada < 6; ++rodada) {
         Posto posto;
-        posto.inicia(arquivo, senha, balanca, pasta("work"), pasta(QStringLiteral("posto%1.png").arg(rodada)), liquidos);
+        posto.inicia(arquivo, senha, senhaPapel, balanca, pasta("work"), pasta(QStringLiteral("posto%1.png").arg(rodada)), liquidos);
         ASSERT_TRUE(posto.processo.waitForStarted(10000));
         const int ms = std::uniform_int_distribution<int>(800, 4000)(aleatorio);
         auto terminou = [&] { return posto.processo.state() == QProcess::NotRunning; };
@@ -171,7 +172,7 @@ TEST_F(AceiteProcessos, MortoNoMeioDasPesagens) {
     EXPECT_GT(mortosEscrevendo, 0);
     // a run that is left to finish books two more boxes on top
     Posto ultimo;
-    ultimo.inicia(arquivo, senha, balanca, pasta("work"), pasta("ultimo.png"), {liquidos[0], liquidos[1]});
+    ultimo.inicia(arquivo, senha, senhaPapel, balanca, pasta("work"), pasta("ultimo.png"), {liquidos[0], liquidos[1]});
     ASSERT_TRUE(ultimo.processo.waitForFinished(60000));
     EXPECT_EQ(ultimo.processo.exitCode(), 0);
     EXPECT_EQ(verificaCaixas(possiveis).size(), caixasAntes + 2);
@@ -192,8 +193,8 @@ TEST_F(AceiteProcessos, DuasEstacoesNaMesmaOrdem) {
         possiveis.insert(gramas(b.back()));
     }
     Posto p1, p2;
-    p1.inicia(arquivo, senha, balanca, pasta("work"), pasta("p1.png"), a);
-    p2.inicia(arquivo, senha, segunda, pasta("work"), pasta("p2.png"), b);
+    p1.inicia(arquivo, senha, senhaPapel, balanca, pasta("work"), pasta("p1.png"), a);
+    p2.inicia(arquivo, senha, senhaPapel, segunda, pasta("work"), pasta("p2.png"), b);
     ASSERT_TRUE(p1.processo.waitForFinished(60000));
     ASSERT_TRUE(p2.processo.waitForFinished(60000));
     EXPECT_EQ(p1.processo.exitCode(), 0);

@@ -106,6 +106,7 @@ void Aceite::SetUp() {
     Planta::SetUp();
     if (HasFatalFailure()) return;
     sessao = oradb::Session::open(arquivo, QStringLiteral("OPERADOR"), senha);
+    sessao->setRole(QStringLiteral("VORKA_USER"), senhaPapel);  // as the host does on the session it lends
     // The host's hand-over rows.
     int n = 1;
     for (const auto& [chave, valor] : std::vector<std::pair<QString, QString>>{
