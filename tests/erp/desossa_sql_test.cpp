@@ -7,27 +7,12 @@
 
 namespace {
 
-struct Result {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using erp_test::Result;
 
 Result desossaSql(const QStringList& args, const QString& input = QString(),
                const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(DESOSSA_SQL_EXE, args);
-    EXPECT_TRUE(p.waitForStarted(10000));
-    p.write(input.toUtf8());
-    p.closeWriteChannel();
-    EXPECT_TRUE(p.waitForFinished(60000));
-    Result r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return erp_test::runProgram(DESOSSA_SQL_EXE, args, input, env);
 }
 
 class DesossaSql : public ::testing::Test {

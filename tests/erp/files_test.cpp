@@ -12,31 +12,18 @@
 
 namespace {
 
-struct Result {
-    int exitCode = -1;
-    QString out, err;
-};
+using erp_test::Result;
 
 // As root every file is readable: the permission cases then run the shell as "nobody".
 Result desossaSql(const QStringList& args, const QString& input, bool asOtherUser)
 {
-    QProcess p;
     QString program = DESOSSA_SQL_EXE;
     QStringList all = args;
     if (asOtherUser && ::geteuid() == 0) {
         all = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", program} + args;
         program = "setpriv";
     }
-    p.start(program, all);
-    EXPECT_TRUE(p.waitForStarted(10000));
-    p.write(input.toUtf8());
-    p.closeWriteChannel();
-    EXPECT_TRUE(p.waitForFinished(60000));
-    Result r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return erp_test::runProgram(program, all, input);
 }
 
 class Files : public ::testing::Test {

@@ -36,25 +36,11 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(password.toUtf8());
     }
-    struct Result {
-        int exitCode = -1;
-        QString out, err;
-    };
+    using Result = erp_test::Result;
     static Result run(const QStringList& args, const QString& input,
                       const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
     {
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.start(DESOSSA_SQL_EXE, args);
-        EXPECT_TRUE(p.waitForStarted(10000));
-        p.write(input.toUtf8());
-        p.closeWriteChannel();
-        EXPECT_TRUE(p.waitForFinished(60000));
-        Result r;
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
+        return erp_test::runProgram(DESOSSA_SQL_EXE, args, input, env);
     }
     Result as(const QString& user, const QString& script)
     {
