@@ -5,9 +5,8 @@
 #include "oradb/error.h"
 #include "oradb/session.h"
 
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QStringList>
+#include "support/Programa.h"
+
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -35,27 +34,7 @@ protected:
     std::unique_ptr<oradb::Session> owner;
 };
 
-// A command-line tool run to its end with the given standard input.
-struct Result {
-    int exitCode = -1;  // -1: crashed or did not finish
-    QString out, err;
-};
-
-inline Result runProgram(const QString& program, const QStringList& args, const QString& input = QString(),
-                         const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
-{
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    EXPECT_TRUE(p.waitForStarted(10000));
-    p.write(input.toUtf8());
-    p.closeWriteChannel();
-    EXPECT_TRUE(p.waitForFinished(60000));
-    Result r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
+using Result = testsupport::ProgramResult;
+using testsupport::runProgram;
 
 }  // namespace erp_test

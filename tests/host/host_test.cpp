@@ -4,6 +4,7 @@
 #include "erp/package.h"
 #include "oradb/error.h"
 #include "oradb/session.h"
+#include "support/Programa.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,25 +16,12 @@
 
 namespace {
 
-struct Result {
-    int exitCode = -1;
-    QString out, err;
-};
+using Result = testsupport::ProgramResult;
 
+// desossa-host on the demo plant may take a while on a loaded machine
 Result run(const QString& program, const QStringList& args, const QProcessEnvironment& env, const QString& input = QString())
 {
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    EXPECT_TRUE(p.waitForStarted(10000));
-    p.write(input.toUtf8());
-    p.closeWriteChannel();
-    EXPECT_TRUE(p.waitForFinished(120000));
-    Result r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return testsupport::runProgram(program, args, input, env, 120000);
 }
 
 class Host : public ::testing::Test {
