@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QSet>
 #include <QTcpServer>
+#include <functional>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
@@ -90,7 +91,9 @@ protected:
         Planta::TearDown();
     }
 
-    std::unique_ptr<TF_PesagemDesossaRetorno> abre() {
+    // The screen on order 1 with a configured serial scale on COM7; ajuste changes the record
+    // before the screen opens (another scale or reader).
+    std::unique_ptr<TF_PesagemDesossaRetorno> abre(const std::function<void(devices::TParametrizacaoPeriferico&)>& ajuste = {}) {
         auto f = std::make_unique<TF_PesagemDesossaRetorno>();
         f->Contexto.ID_LINHA_PRODUCAO = 1;
         f->Contexto.CODIGO_EMPRESA = 1;
@@ -114,6 +117,7 @@ protected:
         p.CaracterEstab = QStringLiteral("E");
         p.UtilizaEstabilizacaoBalanca = 1;
         p.TipoLeitor = QStringLiteral("L");
+        if (ajuste) ajuste(p);
         f->portaImpressoraQuarteio = printer.address();
         f->show();
         f->btnAbrirPesagemClick();
@@ -334,32 +338,16 @@ TEST_F(Retorno, LeitorSerialBalancaDeRedeEPortaGuardada) {
     QTcpServer balanca;
     ASSERT_TRUE(balanca.listen(QHostAddress::LocalHost));
     auto abreEmRede = [&] {
-        auto f = std::make_unique<TF_PesagemDesossaRetorno>();
-        f->Contexto.ID_LINHA_PRODUCAO = 1;
-        f->Contexto.CODIGO_EMPRESA = 1;
-        f->Contexto.ordem.ID_ORDEM_PRODUCAO = 1;
-        f->Contexto.ordem.ID_TABELA_PCP = 1;
-        auto& p = f->parametroPeriferico;
-        p.Parametrizado = true;
-        p.balancaComunicacao = QStringLiteral("I");
-        p.balancaIP = QStringLiteral("127.0.0.1");
-        p.balancaIpPorta = qint16(balanca.serverPort());
-        p.CaracterInicio = 2;
-        p.CaracterFim = 3;
-        p.PosicoesInicioPeso = 2;
-        p.TamanhoString = 6;
-        p.NumeroDecimais = 3;
-        p.PosicoesInicioEstab = 8;
-        p.CaracterEstab = QStringLiteral("E");
-        p.UtilizaEstabilizacaoBalanca = 1;
-        p.TipoLeitor = QStringLiteral("S");
-        p.PortaComunicacaoLeitor = QStringLiteral("COM8");
-        p.BitsSegundosLeitor = 9600;
-        p.StringFimLeitor = QStringLiteral("\r\n");
-        f->portaImpressoraQuarteio = printer.address();
-        f->show();
-        f->btnAbrirPesagemClick();
-        return f;
+        return abre([&](devices::TParametrizacaoPeriferico& p) {
+            p.balancaComunicacao = QStringLiteral("I");
+            p.PortaComunicacao.clear();
+            p.balancaIP = QStringLiteral("127.0.0.1");
+            p.balancaIpPorta = qint16(balanca.serverPort());
+            p.TipoLeitor = QStringLiteral("S");
+            p.PortaComunicacaoLeitor = QStringLiteral("COM8");
+            p.BitsSegundosLeitor = 9600;
+            p.StringFimLeitor = QStringLiteral("\r\n");
+        });
     };
     auto f = abreEmRede();
     ASSERT_TRUE(waitFor([&] { return balanca.hasPendingConnections(); }));
