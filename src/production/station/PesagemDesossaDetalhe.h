@@ -458,6 +458,27 @@ public:
     void estornaRegistros(const std::vector<station::TEtiqueta>& registros);
     void btnRetornarMateriaPrimaClick();
 
+    // ---- raw-material label reading (Leitura.cpp)
+    void DataPacketLeitorPacket(QObject* Sender, const QString& Str);
+    void LerCodigoBarraAcumulado(const QString& StringLida);
+    void ProcessaEtiqueta();
+    void LeEtiquetaCaixa();
+    void LeEtiquetaQuarteio();
+    void ConcluiLeituraGancheira();
+    void DesmontarPallet(double id_pallet);
+
+    // ---- hook-rack and pallet labels (Gancheira.cpp)
+    void LeEtiquetaGancheira();
+    void LeEtiquetaPallet();
+    void SpinGancheiraChange();
+
+    // ---- pallet feeding (AlimentaPallet.cpp)
+    bool alimentarPalletTendal();
+    bool alimentarPalletAgrupadoPorLote();
+    void ConfirmaPalletTendal(const QString& codigo, double peso);
+    void ConfirmaPalletAgrupadoPorLote(const QString& codigo, double peso);
+    void LiberaMemoria();
+
 protected:
     void done(int r) override;
 
