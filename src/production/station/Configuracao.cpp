@@ -127,6 +127,7 @@ void TF_PesagemDesossaDetalhe::ligaEventos() {
     connect(b_Liga, &QCheckBox::clicked, this, [this](bool on) { on ? b_LigaOn() : b_LigaOff(); });
     connect(ChkPesagemManual, &QCheckBox::clicked, this, [this] { ChkPesagemManualClick(); });
     connect(cbGancheira, &QCheckBox::clicked, this, [this] { cbGancheiraClick(); });
+    connect(SpinGancheira, &QSpinBox::valueChanged, this, [this] { SpinGancheiraChange(); });
     connect(chkBalancim, &QCheckBox::clicked, this, [this] { chkBalancimClick(); });
     connect(NumEdit1, &QDoubleSpinBox::editingFinished, this, [this] { NumEdit1Exit(); });
     connect(edtTaraGancheira, &QDoubleSpinBox::editingFinished, this, [this] { edtTaraGancheiraExit(); });
@@ -756,7 +757,7 @@ void TF_PesagemDesossaDetalhe::b_ImpressoraClick() {
 void TF_PesagemDesossaDetalhe::B_SairClick() { Close(); }
 
 void TF_PesagemDesossaDetalhe::FormCloseQuery(bool& CanClose) {
-    if (ocupado()) {
+    if (ocupado() || lendo_gancheira || lendo_pallet) {
         CanClose = false;
         return;
     }

@@ -10,6 +10,7 @@
 #include "platform/serial/ComPort.h"
 #include "platform/ui/Modal.h"
 #include "production/station/Gravacao.h"
+#include "production/station/LeituraEtiqueta.h"
 #include "production/station/MensagensPesagemDesossa.h"
 #include "production/station/PesagemDesossaDetalhe.h"
 #include "production/station/rules/Confirmacao.h"
@@ -266,8 +267,14 @@ void TF_PesagemDesossaDetalhe::VerificaRendimentoFamilia(int modo, double id, do
 
 void TF_PesagemDesossaDetalhe::B_ConfirmaClick(QObject* sender) {
     // F5 pressed again while a confirmation runs (or a modal message waits) books nothing.
-    if (ocupado()) return;
+    if (ocupado() && !confirmacaoDoLote()) return;
     Ocupado ocupado(*this);
+    struct Confirmando {
+        bool& f;
+        const bool antes;
+        explicit Confirmando(bool& flag) : f(flag), antes(flag) { f = true; }
+        ~Confirmando() { f = antes; }
+    } confirmando(confirmando_);
     ++confirmacoes;
     pesosConfirmados.push_back(Peso_Gravar);
     preparaConfirmacao(*this);
@@ -508,15 +515,24 @@ void TF_PesagemDesossaDetalhe::B_ConfirmaClick(QObject* sender) {
                 if (n.toInt() > 0) throw std::runtime_error("Etiqueta já lida na Desossa!");
             };
             if (modo == mBalanca) id_lote_entrada = 0;
+            // A rack of several quarter labels: each piece takes its raw material from its row.
+            oradb::Query* etq = LendoEtiquetasGancheira() ? &F_PesagemDesossaLeituraEtiqueta->qEtq : nullptr;
+            auto linha = [&](const char* c) { return etq->FieldByName(QString::fromLatin1(c)); };
+            const double caixaEstacao = id_lote_entrada;
             long long somaGramas = 0;
             for (int i = 1; i <= pecas; ++i) {
+                const bool daLinha = etq && etq->Locate(QStringLiteral("ID_ETIQUETA"), {oradb::Variant(i)});
                 // 27.3.1 the quarter box already made for this raw material
                 Q_RegistroQuarteio.Close();
-                Q_RegistroQuarteio.ParamByName(QStringLiteral("ID_REGISTRO_ABATE")).setAsFloat(id_registro_abate);
-                Q_RegistroQuarteio.ParamByName(QStringLiteral("TIPO_PECA")).setAsFloat(tipo_peca);
-                Q_RegistroQuarteio.ParamByName(QStringLiteral("BANDA")).setAsFloat(banda);
-                Q_RegistroQuarteio.ParamByName(QStringLiteral("NUMERO_CAIXA")).setAsString(CodBarra);
+                Q_RegistroQuarteio.ParamByName(QStringLiteral("ID_REGISTRO_ABATE")).setAsFloat(daLinha ? linha("ID_REGISTRO_ABATE").AsFloat() : id_registro_abate);
+                Q_RegistroQuarteio.ParamByName(QStringLiteral("TIPO_PECA")).setAsFloat(daLinha ? linha("TIPO_PECA").AsFloat() : tipo_peca);
+                Q_RegistroQuarteio.ParamByName(QStringLiteral("BANDA")).setAsFloat(daLinha ? linha("BANDA").AsFloat() : banda);
+                Q_RegistroQuarteio.ParamByName(QStringLiteral("NUMERO_CAIXA")).setAsString(daLinha ? linha("CODBAR_ETIQUETA").AsString() : CodBarra);
                 Q_RegistroQuarteio.Open();
+                // each rack label consumes its own quarter box, never the previous piece's
+                if (daLinha)
+                    id_lote_entrada = Q_RegistroQuarteio.IsEmpty() ? caixaEstacao
+                                                                    : Q_RegistroQuarteio.FieldByName(QStringLiteral("ID_LOTE_ENTRADA")).AsFloat();
                 if (!Q_VerificaQuarteioAutomatico.Active()) {
                     Q_VerificaQuarteioAutomatico.ParamByName(QStringLiteral("CODIGO_PRODUTO")).setAsString(produto);
                     Q_VerificaQuarteioAutomatico.Open();
@@ -572,7 +588,7 @@ void TF_PesagemDesossaDetalhe::B_ConfirmaClick(QObject* sender) {
                         v.set("ESPECIE_MOVIMENTO", Q_Parametros.FieldByName(QStringLiteral("ESPECIE_RELACIONADA")).Value());
                     }
                     v.set("CODIGO_ALMOXARIFADO", idOuNulo(Contexto.CODIGO_ALMOXARIFADO_PRODUCAO));
-                    v.setId("ID_CARCACA_PESAGEM", id_carcaca_pesagem);
+                    v.setId("ID_CARCACA_PESAGEM", daLinha ? linha("ID_CARCACA_PESAGEM").AsFloat() : id_carcaca_pesagem);
                     // the tare total of the weighing, not the text of the tare label
                     v.set("TARA", TaraTotal());
                     v.set("ID_LINHA_PRODUCAO", Contexto.ID_LINHA_PRODUCAO);
@@ -597,10 +613,10 @@ void TF_PesagemDesossaDetalhe::B_ConfirmaClick(QObject* sender) {
                 if (v.get("PRODUTO_COMPOSTO").isNull()) v.set("PRODUTO_COMPOSTO", 0.0);
                 // 27.3.3
                 AtualizaNumeroCarcaca();
-                v.set("SEQUENCIAL_PRODUTO", sequencial);
+                v.set("SEQUENCIAL_PRODUTO", daLinha ? linha("SEQUENCIAL_PRODUTO").AsFloat() : sequencial);
                 v.set("NUMERO", numero_carcaca);
                 v.set("ID_PESAGEM_DESOSSA", id);
-                v.set("ID_ORDEM_PRODUCAO", o.ID_ORDEM_PRODUCAO);
+                v.set("ID_ORDEM_PRODUCAO", daLinha ? linha("ID_ORDEM_PRODUCAO").AsFloat() : o.ID_ORDEM_PRODUCAO);
                 v.set("USUARIO", Usuario_conectado);
                 v.set("FORMA_ENTRADA", QString(CodigoModo(modo)));
                 // 27.3.4 tares
@@ -622,21 +638,29 @@ void TF_PesagemDesossaDetalhe::B_ConfirmaClick(QObject* sender) {
                 v.set("TARA_CARRETILHA", NumEdit1->value());
                 v.set("TARA_BALANCIM", edtTaraBalancim->value());
                 if (pecas == 1) v.set("TARA_GANCHEIRA", edtTaraGancheira->value());
-                v.set("ATUALIZA_TARA_GANCHEIRA", 0.0);
+                else if (daLinha) v.set("TARA_GANCHEIRA", Quilos(Gramas(edtTaraGancheira->value()) / pecas));
+                v.set("ATUALIZA_TARA_GANCHEIRA", daLinha ? 1.0 : 0.0);
                 v.set("TARA_CARRETILHA_PRODUTO", tara_carretilha_produto);
                 v.set("TARA_GANCHEIRA_PRODUTO", tara_gancheira_produto);
-                if (UsaLeitor(modo) && id_registro_abate != 0) v.set("ID_REGISTRO_ABATE", id_registro_abate);
+                if (daLinha) v.setId("ID_REGISTRO_ABATE", linha("ID_REGISTRO_ABATE").AsFloat());
+                else if (UsaLeitor(modo) && id_registro_abate != 0) v.set("ID_REGISTRO_ABATE", id_registro_abate);
                 const long long g = i < pecas ? gramas[size_t(i - 1)] : Gramas(Peso_Gravar) - somaGramas;
                 somaGramas += g;
                 v.set("PESO", Quilos(g));
-                if (banda == 1 || banda == 2) v.set("BANDA", banda);
-                if (pnlDadosEspecie->isVisible()) {
+                if (daLinha) v.set("BANDA", linha("BANDA").Value());
+                else if (banda == 1 || banda == 2) v.set("BANDA", banda);
+                if (pnlDadosEspecie->isVisible() && daLinha) {
+                    v.set("ID_QUALIDADE_CARCACA", linha("ID_QUALIDADE").Value());
+                    v.set("ID_TIPIFICACAO_GADO", linha("ID_TIPIFICACAO").Value());
+                    v.set("ID_ESPECIE_GADO", linha("ID_ESPECIE").Value());
+                } else if (pnlDadosEspecie->isVisible()) {
                     v.set("ID_QUALIDADE_CARCACA", idOuNulo(DBLookupComboBox3->currentData().toDouble()));
                     v.set("ID_TIPIFICACAO_GADO", idOuNulo(DBLookupComboBox2->currentData().toDouble()));
                     v.set("ID_ESPECIE_GADO", idOuNulo(DBLookupComboBox1->currentData().toDouble()));
                 }
                 // 27.3.6 raw material, storage address, consumed box, production place
-                if (UsaLeitor(modo)) v.set("ETIQUETA_RASTREABILIDADE", Edit6->text());
+                if (daLinha) v.set("ETIQUETA_RASTREABILIDADE", linha("CODBAR_ETIQUETA").AsString());
+                else if (UsaLeitor(modo)) v.set("ETIQUETA_RASTREABILIDADE", Edit6->text());
                 const double endereco = DBLookupComboBox4->currentIndex() >= 0 ? DBLookupComboBox4->currentData().toDouble() : 0;
                 if (regra) v.setId("ID_ENDERECO_ALMOXARIFADO", Contexto.ID_ENDERECO_ALMOXARIFADO);
                 else if (!UsaLeitor(modo) && endereco != 0) v.set("ID_ENDERECO_ALMOXARIFADO", endereco);
@@ -649,6 +673,20 @@ void TF_PesagemDesossaDetalhe::B_ConfirmaClick(QObject* sender) {
                 v.setId("ID_LOTE_ENTRADA", consumida);
                 if (consumida != caixaNova) caixaLivre(consumida);
                 if (Contexto.localProducao != 0) v.set("ID_LOCAL_PRODUCAO", Contexto.localProducao);
+                // the lot must admit the species of each rack label
+                if (daLinha && utiliza_rendimento == 1) {
+                    Q_Lote.Close();
+                    Q_Lote.ParamByName(QStringLiteral("ID_ESPECIE_GADO")).setValue(linha("ID_ESPECIE").Value());
+                    Q_Lote.Open();
+                    if (Q_Lote.IsEmpty()) {
+                        TocarSom(1);
+                        MostraMensagem(QStringLiteral("Lote Informado não permitido para o usuário ou Espécie de Gado código ") +
+                                           linha("ID_ESPECIE").AsString() +
+                                           QStringLiteral(". Checar Cadastro de permissões do Lote e Espécies de Gado!!!"),
+                                       20);
+                        platform::abort();
+                    }
+                }
                 // 27.3.7 yield and family: a refusal keeps the pieces already written
                 if (utiliza_rendimento == 1) VerificaRendimentoFamilia(modo, id, PesoPorPeca, caixaLida);
                 // 27.3.8 movement date, lot parameter, terminal
@@ -696,6 +734,11 @@ void TF_PesagemDesossaDetalhe::B_ConfirmaClick(QObject* sender) {
             Timer1->setEnabled(true);
         } catch (const Saida&) {
             saiu = true;
+        } catch (const platform::Abort&) {
+            // refused with its own message: undone like an error, without the error box
+            excecao = true;
+            if (donoDaTransacao && base->InTransaction()) base->Rollback();
+            falha();
         } catch (const std::exception& e) {
             // 27.5: the whole confirmation is rolled back; the station still re-arms, but the
             // failure is marked so that a reading routine never commits a partial batch.
@@ -732,6 +775,7 @@ void TF_PesagemDesossaDetalhe::B_ConfirmaClick(QObject* sender) {
             Edit6->setEnabled(true);
             Edit6->setFocus();
         }
+        LiberaLeituraEtiqueta();
         Edit6->clear();
         CodBarra.clear();
         LimpaDados();

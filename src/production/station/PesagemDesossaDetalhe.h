@@ -468,9 +468,21 @@ public:
     void DesmontarPallet(double id_pallet);
 
     // ---- hook-rack and pallet labels (Gancheira.cpp)
+    oradb::Query Q_VerificaGancheira;
+    oradb::Query Q_Pallet;
     void LeEtiquetaGancheira();
     void LeEtiquetaPallet();
     void SpinGancheiraChange();
+    // A quarter label of a hook rack of several pieces joins the rack-label list; the quarter
+    // reading passes the slaughter record's species, typification and quality.
+    void IncluiEtiquetaGancheira(double id_especie, double id_tipificacao, double id_qualidade);
+    // The rack-label list is open for a rack of several pieces weighed in mode Leitor e Balança:
+    // the confirmation takes each piece's raw material from its row.
+    bool LendoEtiquetasGancheira() const;
+    // A confirmation is running. A batch (rack, pallet) keeps the station busy, yet its own
+    // boxes are confirmed: outside any modal message and not nested in another confirmation.
+    bool confirmando_ = false;
+    bool confirmacaoDoLote() const;
 
     // ---- pallet feeding (AlimentaPallet.cpp)
     bool alimentarPalletTendal();

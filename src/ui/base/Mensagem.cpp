@@ -123,6 +123,7 @@ void TF_Mensagem::FormKeyDown(int& Key, Qt::KeyboardModifiers) {
 
 void TF_Mensagem::setLinhasFontSize(int points) {
     linhasFontSize_ = points;
+    if (points <= 0) return;  // the panel's own size
     QFont f = lblPnlMsg->font();
     f.setPointSize(points);
     lblPnlMsg->setFont(f);
