@@ -3,12 +3,17 @@
 // confirmation that books one piece per listed label, and the server booking of a pallet.
 #include "fixture.h"
 
+#include "erp/package.h"
 #include "platform/ui/Modal.h"
 #include "production/station/LeituraEtiqueta.h"
 
+#include <QFile>
 #include <QKeyEvent>
+#include <QProcess>
 #include <QTest>
 #include <QSignalBlocker>
+#include <QTemporaryDir>
+#include <sqlite3.h>
 
 using namespace stationtest;
 
@@ -214,4 +219,268 @@ TEST_F(Gancheira, ConfirmacaoGravaUmaPecaPorEtiqueta) {
     EXPECT_EQ(linhas, (QStringList{"1;5;R000000000012A1;12;1;0.5;1", "2;5.001;R000000000013B2;13;2;0.5;1"}));
     EXPECT_EQ(F_PesagemDesossaLeituraEtiqueta, nullptr);
     EXPECT_FALSE(f->leituraRastreabilidadeAberta);
+}
+
+namespace {
+
+// Labelled raw-material boxes in the company's storeroom, hung on racks and stacked on pallets.
+class Lote : public Gancheira {
+protected:
+    void SetUp() override {
+        Gancheira::SetUp();
+        db.insert("VORKA_MAT.ALMOXARIFADO", {{"CODIGO_ALMOXARIFADO", 1}, {"DESCRICAO", "Câmara"}, {"CODIGO_EMPRESA", 1}});
+        produto(3, "3030", "Acém");
+    }
+    void caixa(int id, int seq, double peso, Row extra = {}) {
+        Row r = {{"ID_LOTE_ENTRADA", id}, {"NUMERO_CAIXA", QStringLiteral("%1").arg(id, 8, 10, QLatin1Char('0'))},
+                 {"SEQUENCIAL_PRODUTO", seq}, {"PESO", peso}, {"CODIGO_ALMOXARIFADO", 1}, {"QUANTIDADE", 1},
+                 {"CANCELADO", 0}, {"EXPEDIDO", 0}};
+        r.insert(r.end(), extra.begin(), extra.end());
+        db.insert("VORKA_PCP.LOTE_ENTRADA", r);
+    }
+    void gancheira(int id, std::initializer_list<int> caixas, Row extra = {}) {
+        Row r = {{"ID_GANCHEIRA", id}, {"SEQUENCIAL_PRODUTO", 1}};
+        r.insert(r.end(), extra.begin(), extra.end());
+        db.insert("VORKA_PCP.GANCHEIRA", r);
+        for (int c : caixas) caixa(c, 1, 5 + c % 10, {{"ID_GANCHEIRA", id}});
+    }
+    void pallet(int id, const std::vector<std::pair<int, std::pair<int, double>>>& caixas) {
+        db.insert("VORKA_PCP.PALLET", {{"ID_PALLET", id}, {"CODIGO_EMPRESA", 1}});
+        for (const auto& [c, produtoPeso] : caixas) caixa(c, produtoPeso.first, produtoPeso.second, {{"ID_PALLET", id}});
+    }
+    // The station in mode Leitor with a label read.
+    std::unique_ptr<TF_PesagemDesossaDetalhe> abreLeitor() {
+        auto f = abre();
+        f->cxRadioGroup1->Item(2)->click();
+        EXPECT_EQ(f->cxRadioGroup1->ItemIndex(), 2);
+        return f;
+    }
+    static void le(TF_PesagemDesossaDetalhe& f, const QString& codigo) {
+        f.v_erro = false;
+        f.CodBarra = codigo;
+        f.Edit6->setText(codigo);
+        if (codigo.startsWith('G')) f.LeEtiquetaGancheira();
+        else f.LeEtiquetaPallet();
+    }
+    QStringList producao() {
+        QStringList l;
+        oradb::Query q(&db.owner());
+        q.SQL.setText("SELECT NUMERO || ';' || PESO || ';' || ID_LOTE_ENTRADA || ';' || FORMA_ENTRADA FROM VORKA_PEC.PESAGEM_DESOSSA "
+                      "WHERE ID_ORDEM_PRODUCAO = 1 ORDER BY NUMERO");
+        q.Open();
+        for (q.First(); !q.Eof(); q.Next()) l << q.Fields(0).AsString();
+        return l;
+    }
+    qint64 canceladas() { return db.count("VORKA_PCP.LOTE_ENTRADA", "CANCELADO = 1"); }
+};
+
+}  // namespace
+
+// Rack and pallet labels refused before anything is read: unknown or malformed ids, a dismantled
+// rack with its date and user, a pallet outside mode Leitor.
+TEST_F(Lote, EtiquetasRecusadas) {
+    gancheira(5, {11, 12}, {{"DATA_DESMONTAGEM", Variant::date(hoje - 2)}, {"USUARIO_DESMONTAGEM", "FULANO"}});
+    pallet(7, {{21, {1, 10}}});
+    struct Caso {
+        const char* codigo;
+        int modo;
+        const char* mensagem;
+        int tamanho;
+    } casos[] = {
+        {"G999", 2, "A Etiqueta de Gancheira não Encontrada no Sistema! ", 20},
+        {"GX1", 2, "A Etiqueta de Gancheira não Encontrada no Sistema! ", 20},
+        {"G5", 2, "Etiqueta da Gancheira já foi desmontada em 08/03/2026 pelo usuário FULANO! ", 18},
+        {"P999", 2, "Não foi encontrado o Pallet 999, verifique se o mesmo foi desmontado!", 16},
+        {"P7A", 2, "Não foi encontrado o Pallet 7A, verifique se o mesmo foi desmontado!", 16},
+        {"P7", 0, "É Necessário informar a Forma de Entrada Leitor para a leitura de Pallet! ", 20},
+    };
+    auto f = abre();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.codigo);
+        testsupport::clearMessages();
+        f->cxRadioGroup1->setItemIndex(c.modo);
+        le(*f, QString::fromLatin1(c.codigo));
+        EXPECT_TRUE(mostrou(QString::fromUtf8(c.mensagem), c.tamanho)) << textos().join(" | ").toStdString();
+        EXPECT_TRUE(f->v_erro);
+        EXPECT_TRUE(f->Edit6->text().isEmpty());
+        EXPECT_TRUE(f->CodBarra.isEmpty());
+    }
+    EXPECT_EQ(db.count("VORKA_PEC.PESAGEM_DESOSSA"), 0);
+    EXPECT_EQ(canceladas(), 0);
+}
+
+// A pallet with a product outside the order's family is refused naming only that product, before
+// anything is written; the pallet stays as it was. Closing the station meanwhile is refused.
+TEST_F(Lote, PalletForaDaFamilia) {
+    db.exec("UPDATE VORKA.CONFIG_VORKA SET UTILIZA_RENDIMENTO = 1");
+    db.exec("DELETE VORKA_PCP.FAMILIA_MATERIA_PRIMA WHERE CODIGO_MATERIAL = 300");
+    pallet(7, {{21, {1, 10}}, {22, {3, 20}}, {23, {3, 30}}, {24, {1, 12}}});
+    auto f = abreLeitor();
+    bool fechou = true;
+    testsupport::answerNext([&](QWidget* w) {
+        f->close();
+        fechou = !f->isVisible();
+        static_cast<QDialog*>(w)->done(platform::mrOk);
+    });
+    le(*f, "P7");
+    EXPECT_TRUE(mostrou("O(s) Produto(s) 3030 não pertence à Família Bovinos", 27)) << textos().join(" | ").toStdString();
+    EXPECT_FALSE(fechou);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_TRUE(f->v_erro);
+    EXPECT_FALSE(f->ValidandoPallet);
+    EXPECT_FALSE(f->pnlProgresso->isVisibleTo(f.get()));
+    EXPECT_EQ(db.count("VORKA_PEC.PESAGEM_DESOSSA"), 0);
+    EXPECT_EQ(db.count("VORKA_PCP.LOTE_ENTRADA", "ID_PALLET = 7 AND CANCELADO = 0"), 4);
+    EXPECT_TRUE(db.scalar("SELECT DATA_DESMONTAGEM FROM VORKA_PCP.PALLET WHERE ID_PALLET = 7").isNull());
+}
+
+// A pallet read whole: one row per box with the box's weight, every box consumed, the pallet
+// dismantled; a box consumed before is left out; reading it again finds nothing left.
+TEST_F(Lote, PalletGravadoInteiro) {
+    pallet(7, {{21, {1, 10}}, {22, {2, 20}}, {23, {1, 30}}, {24, {2, 5}}});
+    db.exec("INSERT INTO VORKA_PEC.PESAGEM_DESOSSA (ID_PESAGEM_DESOSSA, ID_ORDEM_PRODUCAO, NUMERO, PESO, ID_LOTE_ENTRADA) "
+            "VALUES (900, 99, 1, 5, 24)");
+    auto f = abreLeitor();
+    le(*f, "P7");
+    EXPECT_FALSE(f->v_erro) << textos().join(" | ").toStdString();
+    EXPECT_FALSE(f->lendo_pallet);
+    EXPECT_FALSE(oradb::Database::find("Data_Base")->InTransaction());
+    // by product code, then box: 1010 (21, 23), 205 (22)
+    EXPECT_EQ(producao(), (QStringList{"1;10;21;L", "2;30;23;L", "3;20;22;L"}));
+    EXPECT_EQ(db.count("VORKA_PCP.LOTE_ENTRADA", "ID_LOTE_ENTRADA IN (21, 22, 23) AND CANCELADO = 1"), 3);
+    EXPECT_EQ(db.count("VORKA_PEC.PESAGEM_DESOSSA", "ETIQUETA_RASTREABILIDADE = '00000022' AND SEQUENCIAL_PRODUTO = 2"), 1);
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM VORKA_PEC.PESAGEM_DESOSSA WHERE NOME_TERMINAL = 'TERM01'").toInt(), 3);
+
+    le(*f, "P7");
+    EXPECT_TRUE(mostrou("Não foi encontrado o Pallet 7, verifique se o mesmo foi desmontado!", 16));
+    EXPECT_EQ(producao().size(), 3);
+}
+
+// The batch owns its transaction alone: with another transaction open on the session the pallet
+// is refused, nothing is written and that transaction is neither committed nor rolled back.
+TEST_F(Lote, TransacaoAlheiaNaoEAdotada) {
+    pallet(7, {{21, {1, 10}}});
+    gancheira(5, {11});
+    auto f = abreLeitor();
+    oradb::Database* base = oradb::Database::find("Data_Base");
+    base->StartTransaction();
+    db.owner().execute("UPDATE VORKA_PCP.PALLET SET USUARIO_CRIACAO = 'ALHEIO' WHERE ID_PALLET = 7");
+    for (const char* codigo : {"P7", "G5"}) {
+        SCOPED_TRACE(codigo);
+        le(*f, codigo);
+        EXPECT_TRUE(f->v_erro);
+        EXPECT_TRUE(base->InTransaction());
+        EXPECT_EQ(db.count("VORKA_PEC.PESAGEM_DESOSSA"), 0);
+    }
+    base->Rollback();
+    EXPECT_TRUE(db.scalar("SELECT USUARIO_CRIACAO FROM VORKA_PCP.PALLET WHERE ID_PALLET = 7").isNull());
+}
+
+// A station process for the test below: reads pallet 7 in mode Leitor on the database file
+// GANCHEIRA_FILHO_DB; with GANCHEIRA_FILHO_MARCA it says when it is ready and waits for the go.
+TEST(GancheiraProcesso, Filho) {
+    const QString arquivo = qEnvironmentVariable("GANCHEIRA_FILHO_DB");
+    if (arquivo.isEmpty()) GTEST_SKIP() << "a station process of the pallet test";
+    erp::registerPackages();
+    auto sessao = oradb::Session::openOwner(arquivo);
+    testsupport::SharedDatabase compartilhada(*sessao);
+    sessao->execute(QStringLiteral("BEGIN VORKA.PKG_VORKA.SET_EMPRESA(1); END;"));
+    TF_PesagemDesossaDetalhe f;
+    ContextoPesagem& c = f.Contexto;
+    c.ID_LINHA_PRODUCAO = 1;
+    c.CODIGO_EMPRESA = 1;
+    c.dataDesossa = qEnvironmentVariable("GANCHEIRA_FILHO_DATA").toDouble();
+    c.terminal = QStringLiteral("TERM01");
+    c.ordem.ID_ORDEM_PRODUCAO = 1;
+    c.ordem.ID_TABELA_PCP = 1;
+    c.ordem.SITUACAO = QStringLiteral("P");
+    c.ordem.SITUACAO_TABELA_PCP = QStringLiteral("Iniciada");
+    c.ordem.SITUACAO_HISTORICO = QStringLiteral("A");
+    c.ordem.OPERACAO = QStringLiteral("C");
+    c.ordem.ORIGEM = QStringLiteral("P");
+    c.ordem.ID_FAMILIA = 7;
+    c.ordem.DESC_FAMILIA = QStringLiteral("Bovinos");
+    f.show();
+    f.cxRadioGroup1->Item(2)->click();
+    ASSERT_EQ(f.cxRadioGroup1->ItemIndex(), 2);
+    const QString marca = qEnvironmentVariable("GANCHEIRA_FILHO_MARCA");
+    if (!marca.isEmpty()) {
+        QFile(marca + ".pronto").open(QIODevice::WriteOnly);
+        ASSERT_TRUE(testsupport::waitFor([&] { return QFile::exists(marca + ".vai"); }, 60000));
+    }
+    f.CodBarra = QStringLiteral("P7");
+    f.Edit6->setText(f.CodBarra);
+    f.LeEtiquetaPallet();
+    EXPECT_FALSE(f.v_erro);
+}
+
+namespace {
+
+// True while another connection holds the file's write lock: taking it without waiting fails.
+bool escrevendo(const QString& arquivo) {
+    sqlite3* h = nullptr;
+    bool preso = false;
+    if (sqlite3_open_v2(QFile::encodeName(arquivo).constData(), &h, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(h, 0);
+        preso = sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK;
+        if (!preso) sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(h);
+    return preso;
+}
+
+QString integridade(const QString& arquivo) {
+    sqlite3* h = nullptr;
+    QString r;
+    if (sqlite3_open_v2(QFile::encodeName(arquivo).constData(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(h, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(st) == SQLITE_ROW) r += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            sqlite3_finalize(st);
+        }
+    }
+    sqlite3_close(h);
+    return r;
+}
+
+}  // namespace
+
+// A pallet booking killed with SIGKILL while it holds the write lock leaves the pallet whole and
+// no rows; read again to the end, it is booked whole.
+TEST_F(Lote, PalletMortoNoMeioNaoDeixaNada) {
+    std::vector<std::pair<int, std::pair<int, double>>> caixas;
+    for (int i = 0; i < 300; ++i) caixas.push_back({1000 + i, {1 + i % 2, 10 + i % 7}});
+    pallet(7, caixas);
+    QTemporaryDir marcas;
+    auto posto = [&](bool comMarca) {
+        auto* p = new QProcess;
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("ClientName", "TERM01");
+        env.insert("GANCHEIRA_FILHO_DB", db.file());
+        env.insert("GANCHEIRA_FILHO_DATA", QString::number(hoje));
+        if (comMarca) env.insert("GANCHEIRA_FILHO_MARCA", marcas.filePath("m"));
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->setStandardOutputFile(QProcess::nullDevice());
+        p->start(QCoreApplication::applicationFilePath(), {"--gtest_filter=GancheiraProcesso.Filho"});
+        return std::unique_ptr<QProcess>(p);
+    };
+    auto morto = posto(true);
+    ASSERT_TRUE(testsupport::waitFor([&] { return QFile::exists(marcas.filePath("m.pronto")); }, 60000));
+    QFile(marcas.filePath("m.vai")).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(testsupport::waitFor([&] { return escrevendo(db.file()); }, 60000));
+    morto->kill();
+    ASSERT_TRUE(morto->waitForFinished(10000));
+    EXPECT_EQ(morto->exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(db.count("VORKA_PEC.PESAGEM_DESOSSA"), 0);
+    EXPECT_EQ(db.count("VORKA_PCP.LOTE_ENTRADA", "ID_PALLET = 7 AND CANCELADO = 0"), 300);
+    EXPECT_TRUE(db.scalar("SELECT DATA_DESMONTAGEM FROM VORKA_PCP.PALLET WHERE ID_PALLET = 7").isNull());
+    EXPECT_EQ(integridade(db.file()), "ok");
+
+    auto inteiro = posto(false);
+    ASSERT_TRUE(inteiro->waitForFinished(120000));
+    EXPECT_EQ(inteiro->exitCode(), 0);
+    EXPECT_EQ(db.count("VORKA_PEC.PESAGEM_DESOSSA", "ID_ORDEM_PRODUCAO = 1"), 300);
+    EXPECT_EQ(db.count("VORKA_PCP.LOTE_ENTRADA", "ID_PALLET = 7 AND CANCELADO = 1"), 300);
 }
