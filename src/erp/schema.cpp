@@ -1,6 +1,7 @@
 #include "erp/schema.h"
 
 #include "erp/package.h"
+#include "erp/schema_postgres.h"
 #include "oradb/error.h"
 
 #include <QDir>
@@ -18,18 +19,34 @@ QString sqlQuote(const QString& s)
     return "'" + QString(s).replace("'", "''") + "'";
 }
 
+bool onServer(oradb::Session& s)
+{
+    return isServerName(s.fileName());
+}
+
+// A statement of the schema dialect, run as the engine's native statement(s).
+void native(oradb::Session& s, const QString& statement)
+{
+    if (!onServer(s)) {
+        s.execNative(statement);
+        return;
+    }
+    for (const QString& n : postgresStatements(statement))
+        s.execNative(n);
+}
+
 void ensureTracking(oradb::Session& s)
 {
-    s.execNative("CREATE TABLE IF NOT EXISTS \"VORKA.SCHEMA_ARQUIVO\" ("
-                 " ARQUIVO VARCHAR2(100) NOT NULL PRIMARY KEY,"
-                 " DATA DATE)");
+    native(s, "CREATE TABLE IF NOT EXISTS \"VORKA.SCHEMA_ARQUIVO\" ("
+              " ARQUIVO VARCHAR2(100) NOT NULL PRIMARY KEY,"
+              " DATA DATE)");
 }
 
 bool trackingExists(oradb::Session& s)
 {
     // A native probe: an unknown table must not raise through the SQL translator.
     try {
-        s.execNative("SELECT 1 FROM \"VORKA.SCHEMA_ARQUIVO\" LIMIT 0");
+        native(s, "SELECT 1 FROM \"VORKA.SCHEMA_ARQUIVO\" LIMIT 0");
         return true;
     } catch (const oradb::Error&) {
         return false;
@@ -49,50 +66,36 @@ bool applied(oradb::Session& s, const QString& file)
     throw oradb::Error(0, QString("%1:%2: %3").arg(origin).arg(line).arg(text), technical);
 }
 
-// CREATE SEQUENCE name [START WITH n] [INCREMENT BY n] [NOCACHE | CACHE n | NOCYCLE | ...]
-void createSequence(oradb::Session& s, const QString& stmt, const QString& origin, int line)
-{
-    QStringList words = stmt.simplified().split(' ');
-    // words[0..1] are CREATE SEQUENCE
-    if (words.size() < 3)
-        scriptError(origin, line, "sequence name missing");
-    const QString name = words[2].toUpper();
-    qint64 start = 1, increment = 1;
-    auto number = [&](int i) {
-        bool ok = false;
-        qint64 v = i < words.size() ? words[i].toLongLong(&ok) : 0;
-        if (!ok)
-            scriptError(origin, line, "number expected in: " + stmt);
-        return v;
-    };
-    for (int i = 3; i < words.size(); ++i) {
-        const QString w = words[i].toUpper();
-        if (w == "START" && i + 1 < words.size() && words[i + 1].toUpper() == "WITH") {
-            start = number(i + 2);
-            i += 2;
-        } else if (w == "INCREMENT" && i + 1 < words.size() && words[i + 1].toUpper() == "BY") {
-            increment = number(i + 2);
-            i += 2;
-        } else if (w == "CACHE" || w == "MINVALUE" || w == "MAXVALUE") {
-            number(i + 1);
-            ++i;
-        } else if (w == "NOCACHE" || w == "NOCYCLE" || w == "NOORDER" || w == "ORDER"
-                   || w == "NOMINVALUE" || w == "NOMAXVALUE") {
-        } else {
-            scriptError(origin, line, "unsupported sequence option " + words[i]);
-        }
-    }
-    s.createSequence(name, start, increment);
-}
-
-void createRole(oradb::Session& s, const QString& stmt, const QString& origin, int line,
-                const QHash<QString, QString>& rolePasswords)
+void createRole(oradb::Session& s, const QString& stmt, const QHash<QString, QString>& rolePasswords)
 {
     QStringList words = stmt.simplified().split(' ');
     if (words.size() != 3)
-        scriptError(origin, line, "CREATE ROLE takes a name only (passwords are installation settings)");
+        throw oradb::Error(0, "CREATE ROLE takes a name only (passwords are installation settings)");
     const QString role = words[2].toUpper();
     s.createRole(role, rolePasswords.value(role));
+}
+
+// One statement on the embedded engine: sequences and roles go to the session's catalogue.
+void runEmbedded(oradb::Session& s, const QString& text, const QHash<QString, QString>& rolePasswords)
+{
+    static const QRegularExpression createSeq("^CREATE\\s+SEQUENCE\\b", QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression createRoleRe("^CREATE\\s+ROLE\\b", QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression createGtt("^CREATE\\s+GLOBAL\\s+TEMPORARY\\s+TABLE\\s+\"([^\"]+)\"\\s*(\\(.*\\))\\s*$",
+                                              QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression grant("^GRANT\\b", QRegularExpression::CaseInsensitiveOption);
+    if (createSeq.match(text).hasMatch()) {
+        const SequenceDefinition d = parseSequence(text);
+        s.createSequence(d.name, d.start, d.increment);
+    } else if (auto gtt = createGtt.match(text); gtt.hasMatch()) {
+        // rows private to each session, as the server's global temporary tables
+        s.createTemporaryTable(gtt.captured(1), gtt.captured(2));
+    } else if (createRoleRe.match(text).hasMatch()) {
+        createRole(s, text, rolePasswords);
+    } else if (grant.match(text).hasMatch()) {
+        s.execute(text);
+    } else {
+        s.execNative(text);
+    }
 }
 
 }  // namespace
@@ -113,66 +116,19 @@ QString schemaText(const QString& fileName)
 void runSchemaScript(oradb::Session& s, const QString& script, const QString& origin,
                      const QHash<QString, QString>& rolePasswords)
 {
-    static const QRegularExpression createSeq("^CREATE\\s+SEQUENCE\\b",
-                                              QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression createRoleRe("^CREATE\\s+ROLE\\b",
-                                                 QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression createTrigger("^CREATE\\s+(TEMP\\s+|TEMPORARY\\s+)?TRIGGER\\b",
-                                                  QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression createGtt("^CREATE\\s+GLOBAL\\s+TEMPORARY\\s+TABLE\\s+\"([^\"]+)\"\\s*(\\(.*\\))\\s*$",
-                                              QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression grant("^GRANT\\b", QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression endLine("^END\\s*;$", QRegularExpression::CaseInsensitiveOption);
-
-    const QStringList lines = script.split('\n');
-    QString stmt;
-    int stmtLine = 0;
-    bool trigger = false;
-    for (int i = 0; i < lines.size(); ++i) {
-        const QString line = lines[i];
-        const QString t = line.trimmed();
-        if (stmt.isEmpty()) {
-            if (t.isEmpty() || t.startsWith("--"))
-                continue;
-            stmtLine = i + 1;
-            trigger = createTrigger.match(t).hasMatch();
-        }
-        stmt += line + "\n";
-        const bool ends = trigger ? endLine.match(t).hasMatch() : t.endsWith(';');
-        if (!ends)
-            continue;
-        const QString text = stmt.trimmed();
-        stmt.clear();
-        QString bare = text;
-        if (!trigger)
-            bare.chop(1);  // the terminating ';'
-        if (createSeq.match(bare).hasMatch()) {
-            createSequence(s, bare, origin, stmtLine);
-        } else if (auto gtt = createGtt.match(bare); gtt.hasMatch()) {
-            // rows private to each session, as the server's global temporary tables
-            try {
-                s.createTemporaryTable(gtt.captured(1), gtt.captured(2));
-            } catch (const oradb::Error& e) {
-                scriptError(origin, stmtLine, e.message(), e.technical());
+    const bool server = onServer(s);
+    for (const ScriptStatement& st : splitSchemaScript(script, origin)) {
+        try {
+            if (server) {
+                for (const QString& native : postgresStatements(st.text, rolePasswords))
+                    s.execNative(native);
+            } else {
+                runEmbedded(s, st.text, rolePasswords);
             }
-        } else if (createRoleRe.match(bare).hasMatch()) {
-            createRole(s, bare, origin, stmtLine, rolePasswords);
-        } else if (grant.match(bare).hasMatch()) {
-            try {
-                s.execute(bare);
-            } catch (const oradb::Error& e) {
-                scriptError(origin, stmtLine, e.message(), e.technical());
-            }
-        } else {
-            try {
-                s.execNative(text);
-            } catch (const oradb::Error& e) {
-                scriptError(origin, stmtLine, e.message(), e.technical());
-            }
+        } catch (const oradb::Error& e) {
+            scriptError(origin, st.line, e.message(), e.technical());
         }
     }
-    if (!stmt.trimmed().isEmpty())
-        scriptError(origin, stmtLine, "statement without ';' at its line end");
 }
 
 void createSchema(oradb::Session& s)
@@ -187,6 +143,9 @@ void createSchema(oradb::Session& s)
 void createSchema(oradb::Session& s, const QHash<QString, QString>& rolePasswords)
 {
     registerPackages();
+    // the server's Oracle built-ins and role routines first (installing them again is harmless)
+    if (onServer(s))
+        s.execNative(postgresSupportScript());
     ensureTracking(s);
     for (const QString& file : schemaFiles()) {
         if (applied(s, file))
@@ -195,8 +154,9 @@ void createSchema(oradb::Session& s, const QHash<QString, QString>& rolePassword
         s.startTransaction();
         try {
             runSchemaScript(s, schemaText(file), file, rolePasswords);
-            s.execNative("INSERT INTO \"VORKA.SCHEMA_ARQUIVO\" (ARQUIVO, DATA) VALUES ("
-                         + sqlQuote(file) + ", " + QString::number(s.sysdate(), 'f', 8) + ")");
+            const QString day = QString::number(s.sysdate(), 'f', 8);
+            native(s, "INSERT INTO \"VORKA.SCHEMA_ARQUIVO\" (ARQUIVO, DATA) VALUES (" + sqlQuote(file) + ", "
+                          + (onServer(s) ? "oradb.ora_to_date(" + day + ")" : day) + ")");
             s.commit();
         } catch (...) {
             s.rollback();

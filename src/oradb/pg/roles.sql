@@ -140,3 +140,51 @@ BEGIN
   PERFORM oradb.role_enabled(role_in);
 END $$;
 GRANT EXECUTE ON FUNCTION oradb.set_role(text, text), oradb.check_role(text, text), oradb.role_enabled(text) TO PUBLIC;
+
+-- EXECUTE grants of the ERP's packages, which run in the client: it checks them here.
+CREATE TABLE IF NOT EXISTS oradb.object_grant (
+  grantee text NOT NULL,    -- upper case, PUBLIC for everybody
+  object text NOT NULL,     -- SCHEMA.PACKAGE
+  privilege text NOT NULL,  -- EXECUTE
+  PRIMARY KEY (grantee, object, privilege)
+);
+REVOKE ALL ON oradb.object_grant FROM PUBLIC;
+GRANT SELECT ON oradb.object_grant TO PUBLIC;
+
+-- GRANT privileges ON schema.object TO grantees, as the ERP's scripts write it: a table or view
+-- gets the privileges, a sequence USAGE and SELECT (NEXTVAL), anything else is a package.
+-- The schema's USAGE comes with the first object granted.
+CREATE OR REPLACE FUNCTION oradb.grant_object(privileges text, object text, grantees text) RETURNS void
+LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+  privs text := upper(btrim(regexp_replace(privileges, '\s+', ' ', 'g')));
+  sch text := lower(split_part(object, '.', 1));
+  obj text := lower(split_part(object, '.', 2));
+  kind "char";
+  g text;
+  grantee text;
+BEGIN
+  IF privs !~ '^(ALL( PRIVILEGES)?|EXECUTE|(SELECT|INSERT|UPDATE|DELETE)( ?, ?(SELECT|INSERT|UPDATE|DELETE))*)$' THEN
+    PERFORM oradb.raise(990, 'missing or invalid privilege', privileges, '42601');
+  END IF;
+  SELECT c.relkind INTO kind FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace
+   WHERE n.nspname = sch AND c.relname = obj;
+  IF kind IS NULL AND privs <> 'EXECUTE' THEN
+    PERFORM oradb.raise(942, 'table or view does not exist', object, '42P01');
+  END IF;
+  FOREACH g IN ARRAY string_to_array(regexp_replace(grantees, '\s', '', 'g'), ',') LOOP
+    grantee := CASE WHEN upper(g) = 'PUBLIC' THEN 'PUBLIC' ELSE quote_ident(lower(g)) END;
+    IF kind IS NULL THEN
+      INSERT INTO oradb.object_grant (grantee, object, privilege) VALUES (upper(g), upper(object), 'EXECUTE')
+      ON CONFLICT DO NOTHING;
+    ELSE
+      EXECUTE format('GRANT USAGE ON SCHEMA %I TO %s', sch, grantee);
+      IF kind = 'S' THEN
+        EXECUTE format('GRANT USAGE, SELECT ON SEQUENCE %I.%I TO %s', sch, obj, grantee);
+      ELSE
+        EXECUTE format('GRANT %s ON %I.%I TO %s', privs, sch, obj, grantee);
+      END IF;
+    END IF;
+  END LOOP;
+END $$;
+REVOKE ALL ON FUNCTION oradb.grant_object(text, text, text) FROM PUBLIC;
