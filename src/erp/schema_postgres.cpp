@@ -292,4 +292,14 @@ bool isServerName(const QString& databaseName)
     return databaseName.startsWith("postgresql://") || databaseName.startsWith("postgres://") || keyValue.match(databaseName).hasMatch();
 }
 
+QString shownName(const QString& databaseName)
+{
+    static const QRegularExpression urlPassword(R"(^(postgres(?:ql)?://[^:/@]*):[^@]*@)");
+    static const QRegularExpression keyPassword(R"(\bpassword\s*=\s*('(?:[^'\\]|\\.)*'|\S*))", kCi);
+    QString s = databaseName;
+    s.replace(urlPassword, "\\1@");
+    s.replace(keyPassword, "password=***");
+    return s;
+}
+
 }  // namespace erp

@@ -39,5 +39,7 @@ QString postgresSupportScript();
 
 // True for a server database name: postgresql://... or the libpq key=value form.
 bool isServerName(const QString& databaseName);
+// A database name fit for messages: a password inside it is left out.
+QString shownName(const QString& databaseName);
 
 }  // namespace erp

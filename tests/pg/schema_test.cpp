@@ -91,6 +91,29 @@ TEST(PgSchemaConversionErrors, UnknownSequenceOptionsAreRefused)
     EXPECT_THROW(erp::postgresStatements("CREATE SEQUENCE VORKA.SQ RECYCLE"), oradb::Error);
 }
 
+TEST(PgDatabaseNames, ServerNamesAndWhatMessagesShowOfThem)
+{
+    struct Name {
+        const char* name;
+        bool server;
+        const char* shown;
+    };
+    const Name names[] = {
+        {"/var/lib/desossa/planta.db", false, "/var/lib/desossa/planta.db"},
+        {":memory:", false, ":memory:"},
+        {"postgresql://vorka@db.planta:5432/erp", true, "postgresql://vorka@db.planta:5432/erp"},
+        {"postgresql://vorka:s3cr%40t@db.planta/erp", true, "postgresql://vorka@db.planta/erp"},
+        {"postgres://vorka:x@db/erp", true, "postgres://vorka@db/erp"},
+        {"host=db.planta dbname=erp user=vorka password='a b' sslmode=require", true,
+         "host=db.planta dbname=erp user=vorka password=*** sslmode=require"},
+        {"dbname=erp password=segredo", true, "dbname=erp password=***"},
+    };
+    for (const Name& n : names) {
+        EXPECT_EQ(erp::isServerName(n.name), n.server) << n.name;
+        EXPECT_EQ(erp::shownName(n.name).toStdString(), n.shown);
+    }
+}
+
 // ---- the whole schema on the server ----
 
 std::string value(PGconn* c, const std::string& sql)

@@ -1,10 +1,13 @@
-// desossa-erp demo FILE [--password-file F] [--role-password-file F]
+// desossa-erp demo FILE|URL [--password-file F] [--role-password-file F]
 //
-// Writes the demo plant into a new database file. The demo users' password comes from
+// Writes the demo plant into a new database file, or into a PostgreSQL database
+// (postgresql://ADMIN@HOST:PORT/DB) that holds no plant yet. The demo users' password comes from
 // --password-file or DESOSSA_DEMO_PASSWORD; the role VORKA_USER's from --role-password-file or
 // DESOSSA_ROLE_PASSWORD. A password that is not given is generated at random and printed once.
 #include "erp/demo.h"
 #include "erp/package.h"
+#include "erp/schema.h"
+#include "erp/schema_postgres.h"
 #include "oradb/error.h"
 #include "oradb/session.h"
 
@@ -28,7 +31,7 @@ QTextStream& err()
 
 int usage()
 {
-    err() << "usage: desossa-erp demo FILE [--password-file FILE] [--role-password-file FILE]\n";
+    err() << "usage: desossa-erp demo FILE|postgresql://... [--password-file FILE] [--role-password-file FILE]\n";
     return 2;
 }
 
@@ -77,7 +80,8 @@ int main(int argc, char** argv)
         else
             return usage();
     }
-    if (QFileInfo::exists(file)) {
+    const bool server = erp::isServerName(file);
+    if (!server && QFileInfo::exists(file)) {
         err() << "desossa-erp: " << file << " already exists; the demo plant is written into a new file\n";
         return 1;
     }
@@ -98,6 +102,15 @@ int main(int argc, char** argv)
             out << "password of the role VORKA_USER: " << settings.rolePassword << '\n';
         }
         erp::registerPackages();
+        if (server) {
+            // one transaction for the plant: a run killed half-way leaves the schema only
+            auto s = oradb::Session::openOwner(file);
+            if (erp::hasSchema(*s) && s->scalar("SELECT COUNT(*) FROM VORKA_FIS.EMPRESA").toInt() > 0)
+                throw std::runtime_error(QString("%1 already holds a plant; the demo plant is written into a new database").arg(erp::shownName(file)).toStdString());
+            erp::createDemoPlant(*s, settings);
+            out << "demo plant written to " << erp::shownName(file) << '\n';
+            return 0;
+        }
         // Written beside the target under a name of its own and given the target's name only
         // when complete: a run killed half-way leaves no half-built plant behind that name.
         {
