@@ -53,6 +53,12 @@ inline std::string urlOf(const std::string& database)
     return base.substr(0, base.rfind('/') + 1) + database;
 }
 
+// The same URL logging in as another user with its password.
+inline std::string loginUrl(const std::string& url, const std::string& user, const std::string& password)
+{
+    return "postgresql://" + user + ":" + password + url.substr(url.find('@'));
+}
+
 // Runs statements on a connection; throws with the server's message when one fails.
 inline void exec(PGconn* c, const std::string& sql)
 {

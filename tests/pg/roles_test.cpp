@@ -18,12 +18,9 @@ std::string readFile(const char* path)
     return s.str();
 }
 
-// Login URL of a user of the scratch database.
 std::string loginUrl(const pgtest::ScratchDatabase& db, const std::string& user, const std::string& password)
 {
-    std::string url = db.url();
-    const auto at = url.find('@');
-    return "postgresql://" + user + ":" + password + url.substr(at);
+    return pgtest::loginUrl(db.url(), user, password);
 }
 
 // First line of the error of a statement, or "" when it succeeded.

@@ -153,11 +153,15 @@ public:
                 FAIL() << file.toStdString() << ": " << e.what();
             }
         }
+        c.exec("SELECT oradb.create_user('" + user() + "', 'pw'), oradb.grant_role('" + user() + "', 'VORKA_USER')");
     }
     static void TearDownTestSuite()
     {
         db_.reset();
+        pgtest::Connection(pgtest::serverUrl()).exec("DROP ROLE IF EXISTS " + user());
     }
+    // a station's user (login roles belong to the whole server: a name of this process)
+    static std::string user() { return "estacao_" + std::to_string(getpid()); }
 
 protected:
     static std::unique_ptr<pgtest::ScratchDatabase> db_;
@@ -220,8 +224,10 @@ TEST_F(PgSchema, OracleTypesBecomeTheirServerTypes)
 
 TEST_F(PgSchema, SessionRowsAreSeenByTheirSessionOnly)
 {
-    pgtest::Connection mine(db_->url()), other(db_->url());
+    // a station: the hand-over rows before its role is enabled, the value lists with it
+    pgtest::Connection mine(pgtest::loginUrl(db_->url(), user(), "pw")), other(db_->url());
     mine.exec("INSERT INTO vorka.vorka_session (name, c_value) VALUES ('*BDE*', 'DATA_BASE')");
+    mine.exec("SELECT oradb.set_role('VORKA_USER', 'segredo')");
     mine.exec("INSERT INTO vorka.clausula_in (chave, numero) VALUES (1, 10), (1, 20)");
     EXPECT_EQ(value(mine.get(), "SELECT c_value FROM vorka.vorka_session"), "DATA_BASE");
     EXPECT_EQ(value(mine.get(), "SELECT sum(numero) FROM vorka.clausula_in WHERE chave = 1"), "30");

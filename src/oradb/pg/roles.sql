@@ -28,8 +28,11 @@ CREATE TABLE IF NOT EXISTS oradb.user_role (
 );
 REVOKE ALL ON oradb.role_secret, oradb.user_role FROM PUBLIC;
 
--- Who a session is: backend pid and start, so a recycled pid is another session.
-CREATE OR REPLACE FUNCTION oradb.session_id() RETURNS text STABLE LANGUAGE sql AS $$
+-- Who a session is: backend pid and start, so a recycled pid is another session. With the
+-- administrator's rights: once a user enabled a role, the statistics hide the session's own
+-- start from that role. (An administrator that is no superuser needs pg_read_all_stats.)
+CREATE OR REPLACE FUNCTION oradb.session_id() RETURNS text STABLE
+LANGUAGE sql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
   SELECT pg_backend_pid() || '@' || (SELECT extract(epoch FROM backend_start) FROM pg_stat_get_activity(pg_backend_pid()))
 $$;
 
