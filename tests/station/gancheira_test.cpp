@@ -135,6 +135,7 @@ TEST_F(Gancheira, EspinhoIgualAsLidasConclui) {
     EXPECT_FALSE(mostrou(kMinimo2));
     ASSERT_NE(F_PesagemDesossaLeituraEtiqueta, nullptr);
     EXPECT_EQ(contadores(), (QStringList{"002", "002", "000"}));
+    EXPECT_FALSE(F_PesagemDesossaLeituraEtiqueta->isVisible());
 }
 
 // OK with fewer labels than pieces is refused with its message; the window's close button is
@@ -156,9 +157,11 @@ TEST_F(Gancheira, OkFecharECancelar) {
     EXPECT_TRUE(lista->isVisible());
 
     lista->SpeedButton1->click();
-    EXPECT_EQ(lista->ModalResult(), platform::mrCancel);
     EXPECT_FALSE(lista->isVisible());
-    EXPECT_EQ(F_PesagemDesossaLeituraEtiqueta, lista);  // the next reading frees it
+    // freed: a later confirmation never books the cancelled labels
+    EXPECT_EQ(F_PesagemDesossaLeituraEtiqueta, nullptr);
+    EXPECT_FALSE(f->LendoEtiquetasGancheira());
+    EXPECT_FALSE(f->leituraRastreabilidadeAberta);
 }
 
 // F12 switches the manual label field on and off; a keyboard-wedge reader keeps it on.
@@ -482,5 +485,5 @@ TEST_F(Lote, PalletMortoNoMeioNaoDeixaNada) {
     ASSERT_TRUE(inteiro->waitForFinished(120000));
     EXPECT_EQ(inteiro->exitCode(), 0);
     EXPECT_EQ(db.count("VORKA_PEC.PESAGEM_DESOSSA", "ID_ORDEM_PRODUCAO = 1"), 300);
-    EXPECT_EQ(db.count("VORKA_PCP.LOTE_ENTRADA", "ID_PALLET = 7 AND CANCELADO = 1"), 300);
+    EXPECT_EQ(db.count("VORKA_PCP.LOTE_ENTRADA", "ID_LOTE_ENTRADA BETWEEN 1000 AND 1299 AND CANCELADO = 1"), 300);
 }

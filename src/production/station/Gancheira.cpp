@@ -383,7 +383,10 @@ void TF_PesagemDesossaDetalhe::IncluiEtiquetaGancheira(double id_especie, double
                            {QStringLiteral("SEQUENCIAL_PRODUTO"), sequencial},
                            {QStringLiteral("ID_ORDEM_PRODUCAO"), oradb::Variant(OrdemAtual())}});
     // 4. the rack is complete
-    if (lista->Lidas() >= SpinGancheira->value()) ConcluiLeituraGancheira();
+    if (lista->Lidas() >= SpinGancheira->value()) {
+        lista->hide();
+        ConcluiLeituraGancheira();
+    }
 }
 
 void TF_PesagemDesossaDetalhe::SpinGancheiraChange() {
@@ -407,5 +410,8 @@ void TF_PesagemDesossaDetalhe::SpinGancheiraChange() {
         lista->qtd_registros = SpinGancheira->value();
     }
     lista->AtualizaResumoEtiquetas();
-    if (lidas == SpinGancheira->value()) ConcluiLeituraGancheira();
+    if (lidas == SpinGancheira->value()) {
+        lista->hide();
+        ConcluiLeituraGancheira();
+    }
 }

@@ -188,7 +188,11 @@ void TF_PesagemDesossaLeituraEtiqueta::SpeedButton2Click() {
     TFilter5::SpeedButton2Click();
 }
 
-void TF_PesagemDesossaLeituraEtiqueta::SpeedButton1Click() { TFilter5::SpeedButton1Click(); }
+// A cancelled list is freed at once: its labels must not reach a later confirmation.
+void TF_PesagemDesossaLeituraEtiqueta::SpeedButton1Click() {
+    TFilter5::SpeedButton1Click();
+    if (F_PesagemDesossaLeituraEtiqueta == this) LiberaLeituraEtiqueta();
+}
 
 void TF_PesagemDesossaLeituraEtiqueta::FormCloseQuery(bool& CanClose) {
     if (ModalResult() != platform::mrNone) return;
