@@ -2,6 +2,7 @@
 // Rows are compared as text: values tab-separated, NULL empty, numbers in shortest decimal,
 // dates dd/mm/yyyy [hh:nn:ss], "<no rows>" for an empty result.
 #include "oradb_test_util.h"
+#include "pg_server.h"
 #include "test_package.h"
 
 #include <gtest/gtest.h>
@@ -516,6 +517,21 @@ bool errorMatches(const oradb::Error& e, const QString& expect)
     return false;
 }
 
+// Cases whose answer on the server backend differs from the embedded one, each with its reason.
+struct ServerDifference {
+    const char* name;
+    const char* expect;  // as Case::expect
+    const char* why;
+};
+const ServerDifference kServerDifferences[] = {
+    {"", "", ""},
+};
+// Cases that call functions the layer installs on the server with the schema (Oracle's INSTR with
+// a start and an occurrence): they run once the server has them.
+const char* const kNeedServerFunctions[] = {"instr"};
+
+void runCase(oradb::Session* s, const Case& c, const char* expectText);
+
 class Conformance : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override
@@ -526,14 +542,44 @@ protected:
     std::unique_ptr<oradb::Session> s;
 };
 
-TEST_P(Conformance, Statement)
+TEST_P(Conformance, Statement) { runCase(s.get(), GetParam(), GetParam().expect); }
+
+// The same cases on a PostgreSQL server (a private one the tests start, or DESOSSA_PG_URL).
+class ServerConformance : public ::testing::TestWithParam<Case> {
+protected:
+    void SetUp() override
+    {
+        registerTestPackage();
+        const PgServer& server = pgServer();
+        if (server.url.isEmpty()) GTEST_SKIP() << "no PostgreSQL server: " << server.reason.toStdString();
+        s = fixtureSession(server.url);
+        for (const char* name : kNeedServerFunctions) {
+            if (std::string(name) != GetParam().name) continue;
+            try {
+                s->execNative(QStringLiteral("SELECT 'oradb.instr(text, text, numeric, numeric)'::regprocedure"));
+            } catch (const oradb::Error&) {
+                GTEST_SKIP() << "the server lacks the layer's functions (schema oradb)";
+            }
+        }
+    }
+    std::unique_ptr<oradb::Session> s;
+};
+
+TEST_P(ServerConformance, Statement)
 {
-    const Case& c = GetParam();
+    const char* expect = GetParam().expect;
+    for (const ServerDifference& d : kServerDifferences)
+        if (std::string(d.name) == GetParam().name) expect = d.expect;
+    runCase(s.get(), GetParam(), expect);
+}
+
+void runCase(oradb::Session* s, const Case& c, const char* expectText)
+{
     const QString sql = QString::fromUtf8(c.sql);
-    const QString expect = QString::fromUtf8(c.expect);
+    const QString expect = QString::fromUtf8(expectText);
     const bool wantsError = expect.startsWith(QLatin1String("ORA-")) || expect == QLatin1String("ERROR");
 
-    oradb::Query q(s.get());
+    oradb::Query q(s);
     try {
         q.SQL.setText(sql);
         for (const Bind& b : c.binds) bind(q, b);
@@ -542,7 +588,7 @@ TEST_P(Conformance, Statement)
         else
             q.ExecSQL();
         if (wantsError) {
-            ADD_FAILURE() << "expected " << c.expect << ", statement succeeded"
+            ADD_FAILURE() << "expected " << expectText << ", statement succeeded"
                           << (q.Active() ? (" with rows:\n" + rowsText(q).toStdString()) : std::string());
         } else {
             if (q.Active()) {
@@ -558,7 +604,7 @@ TEST_P(Conformance, Statement)
         if (!wantsError)
             ADD_FAILURE() << "unexpected error " << e.what() << "\n  technical: " << e.technical().toStdString();
         else {
-            EXPECT_TRUE(errorMatches(e, expect)) << "expected " << c.expect << ", got " << e.what();
+            EXPECT_TRUE(errorMatches(e, expect)) << "expected " << expectText << ", got " << e.what();
             if (e.code() != 0) {
                 EXPECT_TRUE(e.message().startsWith(QStringLiteral("ORA-%1: ").arg(e.code(), 5, 10, QLatin1Char('0'))))
                     << "message without its ORA prefix: " << e.message().toStdString();
@@ -569,7 +615,7 @@ TEST_P(Conformance, Statement)
     }
 
     if (c.check) {
-        oradb::Query chk(s.get());
+        oradb::Query chk(s);
         chk.SQL.setText(QString::fromUtf8(c.check));
         try {
             chk.Open();
@@ -581,6 +627,8 @@ TEST_P(Conformance, Statement)
 }
 
 INSTANTIATE_TEST_SUITE_P(Oracle, Conformance, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Oracle, ServerConformance, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace
