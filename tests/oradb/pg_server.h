@@ -91,7 +91,7 @@ inline PgServer startPgServer(const QString& folder)
     const QString psql = QStringLiteral("psql");
     QProcess p;
     p.start(psql, {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), admin, QStringLiteral("-c"),
-                   QStringLiteral("DROP DATABASE IF EXISTS %1").arg(db), QStringLiteral("-c"), QStringLiteral("CREATE DATABASE %1").arg(db)});
+                   QStringLiteral("DROP DATABASE IF EXISTS %1").arg(db), QStringLiteral("-c"), QStringLiteral("CREATE DATABASE %1 STRATEGY = FILE_COPY").arg(db)});
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         return {QString(), QStringLiteral("cannot create the test database: %1").arg(QString::fromLocal8Bit(p.readAllStandardError()))};
     s.url = QStringLiteral("host=%1 port=5432 user=postgres dbname=%2").arg(folder, db);
