@@ -1117,7 +1117,7 @@ void Session::grantRole(const QString& user, const QString& role)
 {
     std::lock_guard lock(d_->mu);
     if (d_->pg) {
-        d_->pg->exec(QStringLiteral("GRANT %1 TO %2").arg(pg::objectName(role.toUpper()), pg::objectName(user.toUpper())));
+        d_->pg->once(QStringLiteral("SELECT oradb.grant_role($1, $2)"), {Variant(user.toLower()), Variant(role.toLower())}, nullptr);
         return;
     }
     sqlite3_stmt* st = nullptr;

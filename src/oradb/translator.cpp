@@ -551,7 +551,7 @@ public:
             argc(e, two ? 2 : 1, two ? 2 : 1);
             QString args = dateArg(*a[0], sc).sql;
             if (two) args += QStringLiteral(", ") + (fn == QLatin1String("ADD_MONTHS") ? pgNumber(A(1).sql) : dateArg(*a[1], sc).sql);
-            out = {QStringLiteral("oradb.%1(%2)").arg(fn.toLower(), args), fn == QLatin1String("MONTHS_BETWEEN") ? 'N' : 'D'};
+            out = {QStringLiteral("oradb.ora_%1(%2)").arg(fn.toLower(), args), fn == QLatin1String("MONTHS_BETWEEN") ? 'N' : 'D'};
             return true;
         }
         if (fn == QLatin1String("TRIM") && !e.trimSpec.isEmpty()) {
@@ -578,7 +578,7 @@ public:
             else {
                 QStringList args{textArg(0), textArg(1), pgNumber(A(2).sql)};
                 if (a.size() > 3) args << pgNumber(A(3).sql);
-                out = {QStringLiteral("oradb.instr(%1)").arg(args.join(QStringLiteral(", "))), 'N'};
+                out = {QStringLiteral("oradb.ora_instr(%1)").arg(args.join(QStringLiteral(", "))), 'N'};
             }
             return true;
         }

@@ -2,8 +2,10 @@
 // Rows are compared as text: values tab-separated, NULL empty, numbers in shortest decimal,
 // dates dd/mm/yyyy [hh:nn:ss], "<no rows>" for an empty result.
 #include "oradb_test_util.h"
-#include "pg_server.h"
 #include "test_package.h"
+#ifdef ORADB_SERVER_TESTS
+#include "pg_server.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -517,21 +519,9 @@ bool errorMatches(const oradb::Error& e, const QString& expect)
     return false;
 }
 
-// Cases whose answer on the server backend differs from the embedded one, each with its reason.
-struct ServerDifference {
-    const char* name;
-    const char* expect;  // as Case::expect
-    const char* why;
-};
-const ServerDifference kServerDifferences[] = {
-    {"", "", ""},
-};
-// Cases that call functions the layer installs on the server with the schema (Oracle's INSTR with
-// a start and an occurrence): they run once the server has them.
-const char* const kNeedServerFunctions[] = {"instr"};
-
 void runCase(oradb::Session* s, const Case& c, const char* expectText);
 
+#ifndef ORADB_SERVER_TESTS
 class Conformance : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override
@@ -544,7 +534,8 @@ protected:
 
 TEST_P(Conformance, Statement) { runCase(s.get(), GetParam(), GetParam().expect); }
 
-// The same cases on a PostgreSQL server (a private one the tests start, or DESOSSA_PG_URL).
+#else
+// The same cases on the PostgreSQL backend, in a scratch database of the tests' private server.
 class ServerConformance : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override
@@ -553,25 +544,13 @@ protected:
         const PgServer& server = pgServer();
         if (server.url.isEmpty()) GTEST_SKIP() << "no PostgreSQL server: " << server.reason.toStdString();
         s = fixtureSession(server.url);
-        for (const char* name : kNeedServerFunctions) {
-            if (std::string(name) != GetParam().name) continue;
-            try {
-                s->execNative(QStringLiteral("SELECT 'oradb.instr(text, text, numeric, numeric)'::regprocedure"));
-            } catch (const oradb::Error&) {
-                GTEST_SKIP() << "the server lacks the layer's functions (schema oradb)";
-            }
-        }
     }
     std::unique_ptr<oradb::Session> s;
 };
 
-TEST_P(ServerConformance, Statement)
-{
-    const char* expect = GetParam().expect;
-    for (const ServerDifference& d : kServerDifferences)
-        if (std::string(d.name) == GetParam().name) expect = d.expect;
-    runCase(s.get(), GetParam(), expect);
-}
+// Every case gives the embedded backend's answer on the server too.
+TEST_P(ServerConformance, Statement) { runCase(s.get(), GetParam(), GetParam().expect); }
+#endif
 
 void runCase(oradb::Session* s, const Case& c, const char* expectText)
 {
@@ -626,9 +605,13 @@ void runCase(oradb::Session* s, const Case& c, const char* expectText)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Oracle, Conformance, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+// one table of cases, two backends: the embedded one here, the server in oradb_server_tests
+#ifdef ORADB_SERVER_TESTS
 INSTANTIATE_TEST_SUITE_P(Oracle, ServerConformance, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+#else
+INSTANTIATE_TEST_SUITE_P(Oracle, Conformance, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+#endif
 
 }  // namespace
