@@ -2,6 +2,8 @@
 #include "registry.h"
 #include "session_p.h"
 
+#include "pg_engine.h"
+
 #include <sqlite3.h>
 
 namespace oradb {
@@ -83,6 +85,10 @@ void parseGrant(const std::vector<sql::Token>& t, Prepared& p)
 void SessionPrivate::runGrant(const Prepared& p)
 {
     if (!owner) throw Error::ora(1031, QStringLiteral("insufficient privileges"), QStringLiteral("GRANT needs the owner's session"));
+    if (pg) {
+        runServerGrant(p);
+        return;
+    }
     auto isRole = [&](const QString& r) { return rowExists(db, "SELECT 1 FROM \"ORADB$ROLES\" WHERE NAME = ?1", r); };
     auto isUser = [&](const QString& u) { return rowExists(db, "SELECT 1 FROM \"ORADB$USERS\" WHERE NAME = ?1", u); };
     for (const QString& g : p.grantTo)
@@ -167,6 +173,9 @@ static void loadRights(SessionPrivate& d)
 
 void SessionPrivate::checkUses(const sql::Translation& tr)
 {
+    // the server checks its own grants; the packages' routines run on the client with the
+    // session's own rights on the data they touch
+    if (pg) return;
     if (owner || definer > 0 || tr.usesCheckedFor == rightsGeneration) return;
     if (!rightsLoaded) loadRights(*this);
     for (const auto& [object, privilege] : tr.uses) {
@@ -185,12 +194,50 @@ void SessionPrivate::checkUses(const sql::Translation& tr)
 
 void SessionPrivate::requireExecute(const QString& qualifiedName)
 {
+    if (pg) return;
     if (owner || definer > 0) return;
     const QString object = sql::executableObject(qualifiedName);
     if (ownedBy(object, user)) return;
     if (!rightsLoaded) loadRights(*this);
     if (rights.value(object) & bit('E')) return;
     throw Error::ora(6550, QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(qualifiedName));
+}
+
+void SessionPrivate::runServerGrant(const Prepared& p)
+{
+    QStringList to;
+    for (const QString& g : p.grantTo) to << (g == QLatin1String("PUBLIC") ? g : pg::objectName(g));
+    if (p.grantObject.isEmpty()) {
+        QStringList roles;
+        for (const QString& r : p.grantWhat) roles << pg::objectName(r);
+        pg->exec(QStringLiteral("GRANT %1 TO %2").arg(roles.join(QLatin1Char(',')), to.join(QLatin1Char(','))));
+        return;
+    }
+    const QStringList parts = p.grantObject.split(QLatin1Char('.'));
+    QString object = resolveTable(parts);
+    bool sequence = false;
+    if (object.isEmpty()) {
+        object = resolveSequence(parts);
+        sequence = !object.isEmpty();
+    }
+    if (object.isEmpty()) {
+        // a package of the client-side routines: the server has nothing to grant
+        if (parts.size() >= 2 && (packageExists(p.grantObject) || findRoutine(p.grantObject))) return;
+        throw Error::ora(942, QStringLiteral("table or view does not exist"), p.grantObject);
+    }
+    QStringList privileges;
+    for (const QString& w : p.grantWhat) {
+        const char c = privilegeCode(w);
+        if (c == '*') privileges << (sequence ? QStringLiteral("SELECT, USAGE") : QStringLiteral("SELECT, INSERT, UPDATE, DELETE"));
+        else if (c == 'S') privileges << (sequence ? QStringLiteral("SELECT, USAGE") : QStringLiteral("SELECT"));
+        else if (!sequence && c == 'I') privileges << QStringLiteral("INSERT");
+        else if (!sequence && c == 'U') privileges << QStringLiteral("UPDATE");
+        else if (!sequence && c == 'D') privileges << QStringLiteral("DELETE");
+        else throw Error::ora(990, QStringLiteral("missing or invalid privilege"), QStringLiteral("%1 on %2").arg(w, object));
+    }
+    pg->exec(QStringLiteral("GRANT %1 ON %2%3 TO %4")
+                 .arg(privileges.join(QStringLiteral(", ")), sequence ? QStringLiteral("SEQUENCE ") : QString(), pg::objectName(object),
+                      to.join(QLatin1Char(','))));
 }
 
 }  // namespace oradb

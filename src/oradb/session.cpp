@@ -2,6 +2,7 @@
 #include "session_p.h"
 
 #include "decimal.h"
+#include "pg_engine.h"
 #include "registry.h"
 
 
@@ -141,14 +142,46 @@ void SessionPrivate::fail(int rc, const QString& sql)
     throw Error::ora(604, QStringLiteral("error occurred at recursive SQL level 1"), tech);
 }
 
+bool SessionPrivate::engineInTransaction() const { return pg ? pg->inTransaction() : !sqlite3_get_autocommit(db); }
+
+namespace {
+// The embedded engine's transaction commands in the server's words ("" = nothing to do there).
+const char* serverCommand(const char* sql)
+{
+    if (std::strncmp(sql, "BEGIN", 5) == 0) return "BEGIN";
+    if (std::strncmp(sql, "PRAGMA", 6) == 0) return "";
+    return sql;
+}
+}  // namespace
+
+void SessionPrivate::quietly(const char* sql)
+{
+    if (pg) {
+        try {
+            if (*serverCommand(sql)) pg->exec(QString::fromUtf8(serverCommand(sql)));
+        } catch (const Error&) {
+        }
+        return;
+    }
+    sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+}
+
 void SessionPrivate::exec(const char* sql)
 {
+    if (pg) {
+        pg->exec(QString::fromUtf8(sql));
+        return;
+    }
     char* err = nullptr;
     int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
     if (err) sqlite3_free(err);
     if (rc != SQLITE_OK) fail(rc, QString::fromUtf8(sql));
 }
-void SessionPrivate::exec(const QString& sql) { exec(sql.toUtf8().constData()); }
+void SessionPrivate::exec(const QString& sql)
+{
+    if (pg) pg->exec(sql);
+    else exec(sql.toUtf8().constData());
+}
 
 sqlite3_stmt* SessionPrivate::internalStatement(const QString& sql)
 {
@@ -166,6 +199,10 @@ sqlite3_stmt* SessionPrivate::internalStatement(const QString& sql)
 
 void SessionPrivate::control(const char* sql)
 {
+    if (pg) {
+        if (*serverCommand(sql)) pg->exec(QString::fromLatin1(serverCommand(sql)));
+        return;
+    }
     // the layer's fixed commands, found by the literal's address: no text conversion per call
     sqlite3_stmt*& st = literalControls[sql];
     if (!st) st = internalStatement(QString::fromLatin1(sql));
@@ -176,6 +213,11 @@ void SessionPrivate::control(const char* sql)
 
 void SessionPrivate::control(const QString& sql)
 {
+    if (pg) {
+        const QByteArray u = sql.toUtf8();
+        if (*serverCommand(u.constData())) pg->exec(QString::fromUtf8(serverCommand(u.constData())));
+        return;
+    }
     sqlite3_stmt* st = internalStatement(sql);
     int rc = sqlite3_step(st);
     sqlite3_reset(st);
@@ -265,6 +307,10 @@ char declType(sqlite3_stmt* st, int i)
 
 void SessionPrivate::run(const sql::Translation& tr, BindSource& binds, ResultSet* rs)
 {
+    if (pg) {
+        runOnServer(tr, binds, rs);
+        return;
+    }
     if (!tr.uses.empty()) checkUses(tr);
     std::shared_ptr<EngineStmt> e = std::static_pointer_cast<EngineStmt>(tr.engineCache);
     if (!e || !e->st || e->busy) {
@@ -357,6 +403,7 @@ void SessionPrivate::invalidateCatalog()
     tablesLoaded = false;
     tables.clear();
     columns.clear();
+    serverSequences.clear();
     cache.clear();
     for (auto& e : engine)
         if (!e->busy && e->st) { sqlite3_finalize(e->st); e->st = nullptr; }
@@ -365,6 +412,10 @@ void SessionPrivate::invalidateCatalog()
 
 void SessionPrivate::loadTables()
 {
+    if (!tablesLoaded && pg) {
+        loadServerTables();
+        tablesLoaded = true;
+    }
     if (!tablesLoaded) {
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db, "SELECT upper(name), 0 FROM sqlite_master WHERE type IN ('table','view') "
@@ -401,6 +452,7 @@ const std::vector<sql::ColInfo>* SessionPrivate::tableColumns(const QString& nam
 {
     auto it = columns.find(name);
     if (it != columns.end()) return &it.value();
+    if (pg) return &columns.insert(name, serverColumns(name)).value();
     std::vector<sql::ColInfo> cols;
     sqlite3_stmt* st = nullptr;
     QByteArray q = QStringLiteral("SELECT name, type, pk, (SELECT count(*) FROM pragma_table_info(?1) WHERE pk > 0) FROM pragma_table_info(?1)").toUtf8();
@@ -430,6 +482,7 @@ const std::vector<sql::ColInfo>* SessionPrivate::tableColumns(const QString& nam
 QString SessionPrivate::resolveSequence(const QStringList& parts)
 {
     auto exists = [&](const QString& name) {
+        if (pg) return serverSequenceExists(name);
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db, "SELECT 1 FROM \"ORADB$SEQUENCES\" WHERE NAME = ?1", -1, &st, nullptr);
         QByteArray n = name.toUtf8();
@@ -447,6 +500,7 @@ QString SessionPrivate::resolveSequence(const QStringList& parts)
 qint64 SessionPrivate::nextval(const QString& seq)
 {
     // advanced inside the caller's transaction, so two stations never draw the same value
+    if (pg) return serverNextval(seq);
     static const QString sql = QStringLiteral("UPDATE \"ORADB$SEQUENCES\" SET VALUE = VALUE + INCREMENT WHERE NAME = ?1 RETURNING VALUE");
     sqlite3_stmt* st = internalStatement(sql);
     sqlite3_bind_text16(st, 1, seq.utf16(), int(seq.size() * 2), SQLITE_TRANSIENT);
@@ -539,7 +593,7 @@ void SessionPrivate::atomically(bool savepoint, const std::function<void(const Q
         body(QString());
         return;
     }
-    const bool own = depth <= 1 && !explicitTxn && sqlite3_get_autocommit(db);
+    const bool own = depth <= 1 && !explicitTxn && !engineInTransaction();
     // A query that only steps sequences commits without a sync of its own (WAL): a process that
     // dies keeps the step, and the next synced commit on the file (the rows that use the value)
     // makes it durable with them, so no stored row ever reuses a number.
@@ -547,7 +601,7 @@ void SessionPrivate::atomically(bool savepoint, const std::function<void(const Q
         SessionPrivate& d;
         bool on;
         ~Sincronia() { if (on) sqlite3_exec(d.db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr); }
-    } sincronia{*this, own && sequencesOnly && !file.isEmpty() && file != QLatin1String(":memory:")};
+    } sincronia{*this, !pg && own && sequencesOnly && !file.isEmpty() && file != QLatin1String(":memory:")};
     if (sincronia.on) control("PRAGMA synchronous=NORMAL");
     if (own) control(lockFree ? "BEGIN" : "BEGIN IMMEDIATE");
     QString sp;
@@ -572,16 +626,16 @@ void SessionPrivate::atomically(bool savepoint, const std::function<void(const Q
         if (savepoint && savepoints < 8) control(releases[savepoints]);
         else if (savepoint) control(QStringLiteral("RELEASE ") + sp);
 
-        if (own && !sqlite3_get_autocommit(db)) control("COMMIT");
+        if (own && engineInTransaction()) control("COMMIT");
     } catch (...) {
         std::optional<Error> keep = pendingError;
         pendingError.reset();
-        if (!sqlite3_get_autocommit(db)) {
+        if (engineInTransaction()) {
             if (savepoint) {
-                sqlite3_exec(db, (QStringLiteral("ROLLBACK TO ") + sp).toUtf8().constData(), nullptr, nullptr, nullptr);
-                sqlite3_exec(db, (QStringLiteral("RELEASE ") + sp).toUtf8().constData(), nullptr, nullptr, nullptr);
+                quietly((QStringLiteral("ROLLBACK TO ") + sp).toUtf8().constData());
+                quietly((QStringLiteral("RELEASE ") + sp).toUtf8().constData());
             }
-            if (own) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            if (own) quietly("ROLLBACK");
         }
         throw;
     }
@@ -590,14 +644,14 @@ void SessionPrivate::atomically(bool savepoint, const std::function<void(const Q
 void SessionPrivate::commitInside(const QString& sp)
 {
     // COMMIT inside a block ends the whole transaction; the rest of the block runs in a new one
-    if (!sqlite3_get_autocommit(db)) control("COMMIT");
+    if (engineInTransaction()) control("COMMIT");
     control("BEGIN IMMEDIATE");
     if (!sp.isEmpty()) control(QStringLiteral("SAVEPOINT ") + sp);
 }
 
 void SessionPrivate::rollbackInside(const QString& sp)
 {
-    if (!sqlite3_get_autocommit(db)) control("ROLLBACK");
+    if (engineInTransaction()) control("ROLLBACK");
     control("BEGIN IMMEDIATE");
     if (!sp.isEmpty()) control(QStringLiteral("SAVEPOINT ") + sp);
 }
@@ -606,7 +660,7 @@ void SessionPrivate::executePrepared(Prepared& p, BindSource& binds, ResultSet* 
 {
     DepthGuard depthGuard(depth);
     // inside a transaction (or a running statement) a single statement is atomic by itself
-    const bool ownTransaction = depth <= 1 && !explicitTxn && sqlite3_get_autocommit(db);
+    const bool ownTransaction = depth <= 1 && !explicitTxn && !engineInTransaction();
     switch (p.kind) {
     case Prepared::Query:
         if (p.tr.writes && ownTransaction)
@@ -634,11 +688,11 @@ void SessionPrivate::executePrepared(Prepared& p, BindSource& binds, ResultSet* 
     case Prepared::SetRole: q->setRole(p.stmt->role, p.stmt->password); break;
     case Prepared::Grant: runGrant(p); break;
     case Prepared::Commit:
-        if (!sqlite3_get_autocommit(db)) control("COMMIT");
+        if (engineInTransaction()) control("COMMIT");
         if (explicitTxn) control("BEGIN IMMEDIATE");
         break;
     case Prepared::Rollback:
-        if (!sqlite3_get_autocommit(db)) control("ROLLBACK");
+        if (engineInTransaction()) control("ROLLBACK");
         if (explicitTxn) control("BEGIN IMMEDIATE");
         break;
     }
@@ -770,13 +824,14 @@ Session::~Session()
         std::lock_guard lock(liveMutex());
         liveSessions().remove(this);
     }
-    if (d_->db && !sqlite3_get_autocommit(d_->db)) sqlite3_exec(d_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if ((d_->db || d_->pg) && d_->engineInTransaction()) d_->quietly("ROLLBACK");
 }
 
 std::unique_ptr<Session> Session::openOwner(const QString& file, const QString& user, bool create)
 {
     std::unique_ptr<Session> s(new Session());
-    s->d_->open(file, create);
+    if (pg::isConnectionName(file)) s->d_->openServer(file, QString(), QString());
+    else s->d_->open(file, create);
     s->d_->user = user.toUpper();
     s->d_->owner = true;
     std::lock_guard lock(liveMutex());
@@ -787,8 +842,16 @@ std::unique_ptr<Session> Session::openOwner(const QString& file, const QString& 
 std::unique_ptr<Session> Session::open(const QString& file, const QString& user, const QString& password)
 {
     std::unique_ptr<Session> s(new Session());
-    s->d_->open(file, false);
     const QString name = user.trimmed().toUpper();
+    if (pg::isConnectionName(file)) {
+        // the server checks the login itself
+        s->d_->openServer(file, name.toLower(), password);
+        s->d_->user = name;
+        std::lock_guard lock(liveMutex());
+        liveSessions().insert(s.get());
+        return s;
+    }
+    s->d_->open(file, false);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(s->d_->db, "SELECT SALT, HASH, ITERATIONS FROM \"ORADB$USERS\" WHERE NAME = ?1", -1, &st, nullptr);
     QByteArray n = name.toUtf8();
@@ -824,10 +887,12 @@ bool Session::isLive(const Session* s)
 }
 
 QString Session::user() const { return d_->user; }
-QString Session::fileName() const { return d_->file; }
+QString Session::fileName() const { return d_->pg ? pg::displayName(d_->file) : d_->file; }
 namespace internal {
 SessionPrivate* d(const Session& s) { return s.d(); }
 sqlite3* handle(const Session& s) { return d(s)->db; }
+bool isPostgres(const Session& s) { return d(s)->pg != nullptr; }
+pg_conn* serverHandle(const Session& s) { return d(s)->pg ? d(s)->pg->raw() : nullptr; }
 }  // namespace internal
 QString Session::fileWarning() const { return d_->fileWarning; }
 
@@ -835,7 +900,7 @@ void Session::startTransaction()
 {
     std::lock_guard lock(d_->mu);
     if (d_->explicitTxn) throw Error(0, QStringLiteral("A transaction is already active"));
-    if (!sqlite3_get_autocommit(d_->db)) d_->control("COMMIT");
+    if (d_->engineInTransaction()) d_->control("COMMIT");
     d_->control("BEGIN IMMEDIATE");
     d_->explicitTxn = true;
 }
@@ -843,13 +908,13 @@ void Session::startTransaction()
 void Session::commit()
 {
     std::lock_guard lock(d_->mu);
-    if (!sqlite3_get_autocommit(d_->db)) {
+    if (d_->engineInTransaction()) {
         try {
             d_->control("COMMIT");
         } catch (...) {
             // the transaction stays open for the caller to roll back; an engine that already
             // dropped it gets an empty one, so the caller's next statements stay inside one
-            if (d_->explicitTxn && sqlite3_get_autocommit(d_->db)) sqlite3_exec(d_->db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            if (d_->explicitTxn && !d_->engineInTransaction()) d_->quietly("BEGIN IMMEDIATE");
             throw;
         }
     }
@@ -860,7 +925,7 @@ void Session::rollback()
 {
     std::lock_guard lock(d_->mu);
     d_->explicitTxn = false;
-    if (!sqlite3_get_autocommit(d_->db)) d_->control("ROLLBACK");
+    if (d_->engineInTransaction()) d_->control("ROLLBACK");
 }
 
 bool Session::inTransaction() const
@@ -929,6 +994,7 @@ void Session::createTemporaryTable(const QString& qualifiedName, const QString& 
 {
     std::lock_guard lock(d_->mu);
     const QString name = qualifiedName.toUpper();
+    if (d_->pg) throw Error::ora(3001, QStringLiteral("unimplemented feature"), QStringLiteral("global temporary tables on the server backend"));
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(d_->db, "INSERT OR REPLACE INTO \"ORADB$TEMP_TABLES\" (NAME, COLUMNS) VALUES (?1, ?2)", -1, &st, nullptr);
     QByteArray n = name.toUtf8(), c = columnsDdl.trimmed().toUtf8();
@@ -944,6 +1010,14 @@ void Session::createTemporaryTable(const QString& qualifiedName, const QString& 
 void Session::createSequence(const QString& qualifiedName, qint64 start, qint64 increment)
 {
     std::lock_guard lock(d_->mu);
+    if (d_->pg) {
+        const QString name = pg::objectName(qualifiedName.toUpper());
+        if (name.contains(QLatin1Char('.'))) d_->pg->exec(QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1").arg(name.section(QLatin1Char('.'), 0, 0)));
+        d_->pg->exec(QStringLiteral("CREATE SEQUENCE IF NOT EXISTS %1; ALTER SEQUENCE %1 INCREMENT BY %3 MINVALUE %4 START WITH %2 RESTART WITH %2")
+                         .arg(name).arg(start).arg(increment).arg(qMin<qint64>(start, 1)));
+        d_->serverSequences.clear();
+        return;
+    }
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(d_->db, "INSERT OR REPLACE INTO \"ORADB$SEQUENCES\" (NAME, VALUE, INCREMENT) VALUES (?1, ?2, ?3)", -1, &st, nullptr);
     QByteArray n = qualifiedName.toUpper().toUtf8();
@@ -959,6 +1033,12 @@ QStringList Session::sequences() const
 {
     std::lock_guard lock(d_->mu);
     QStringList out;
+    if (d_->pg) {
+        pg::Result r;
+        d_->pg->once(QStringLiteral("SELECT upper(schemaname || '.' || sequencename) FROM pg_sequences WHERE schemaname <> 'oradb' ORDER BY 1"), {}, &r);
+        for (const auto& row : r.rows) out << row[0].toString();
+        return out;
+    }
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(d_->db, "SELECT NAME FROM \"ORADB$SEQUENCES\" ORDER BY NAME", -1, &st, nullptr);
     while (sqlite3_step(st) == SQLITE_ROW) out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
@@ -969,6 +1049,11 @@ QStringList Session::sequences() const
 void Session::advanceSequence(const QString& qualifiedName, qint64 atLeast)
 {
     std::lock_guard lock(d_->mu);
+    if (d_->pg) {
+        const QString name = pg::objectName(qualifiedName.toUpper());
+        d_->pg->once(QStringLiteral("SELECT setval('%1', $1) FROM %1 WHERE last_value < $1").arg(name), {Variant(atLeast)}, nullptr);
+        return;
+    }
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(d_->db, "UPDATE \"ORADB$SEQUENCES\" SET VALUE = ?2 WHERE NAME = ?1 AND VALUE < ?2", -1, &st, nullptr);
     QByteArray n = qualifiedName.toUpper().toUtf8();
@@ -1007,6 +1092,12 @@ void storeSecret(SessionPrivate* d, const char* sql, const QString& name, const 
 void Session::createUser(const QString& name, const QString& password, const QStringList& roles)
 {
     std::lock_guard lock(d_->mu);
+    if (d_->pg) {
+        // the server's own login role; its password is stored by the server (hashed)
+        d_->pg->once(QStringLiteral("SELECT oradb.create_user($1, $2)"), {Variant(name.toLower()), Variant(password)}, nullptr);
+        for (const QString& r : roles) grantRole(name, r);
+        return;
+    }
     storeSecret(d_.get(), "INSERT OR REPLACE INTO \"ORADB$USERS\" (NAME, SALT, HASH, ITERATIONS) VALUES (?1, ?2, ?3, ?4)", name, password.isNull() ? QStringLiteral("") : password);
     for (const QString& r : roles) grantRole(name, r);
 }
@@ -1014,6 +1105,10 @@ void Session::createUser(const QString& name, const QString& password, const QSt
 void Session::createRole(const QString& role, const QString& password)
 {
     std::lock_guard lock(d_->mu);
+    if (d_->pg) {
+        d_->pg->once(QStringLiteral("SELECT oradb.create_role($1, $2)"), {Variant(role.toLower()), password.isEmpty() ? Variant() : Variant(password)}, nullptr);
+        return;
+    }
     storeSecret(d_.get(), "INSERT OR REPLACE INTO \"ORADB$ROLES\" (NAME, SALT, HASH, ITERATIONS) VALUES (?1, ?2, ?3, ?4)", role,
                 password.isEmpty() ? QString() : password);
 }
@@ -1021,6 +1116,10 @@ void Session::createRole(const QString& role, const QString& password)
 void Session::grantRole(const QString& user, const QString& role)
 {
     std::lock_guard lock(d_->mu);
+    if (d_->pg) {
+        d_->pg->once(QStringLiteral("SELECT oradb.grant_role($1, $2)"), {Variant(user.toLower()), Variant(role.toLower())}, nullptr);
+        return;
+    }
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(d_->db, "INSERT OR IGNORE INTO \"ORADB$USER_ROLES\" (USERNAME, ROLE) VALUES (?1, ?2)", -1, &st, nullptr);
     QByteArray u = user.toUpper().toUtf8(), r = role.toUpper().toUtf8();
@@ -1034,6 +1133,12 @@ void Session::grantRole(const QString& user, const QString& role)
 bool Session::userHasRole(const QString& user, const QString& role) const
 {
     std::lock_guard lock(d_->mu);
+    if (d_->pg) {
+        pg::Result r;
+        d_->pg->once(QStringLiteral("SELECT pg_has_role(u.oid, g.oid, 'MEMBER') FROM pg_roles u, pg_roles g WHERE u.rolname = $1 AND g.rolname = $2"),
+                     {Variant(user.trimmed().toLower()), Variant(role.toLower())}, &r);
+        return !r.rows.empty() && r.rows[0][0].toInt() == 1;
+    }
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(d_->db, "SELECT 1 FROM \"ORADB$USER_ROLES\" WHERE USERNAME = ?1 AND ROLE = ?2", -1, &st, nullptr);
     QByteArray u = user.trimmed().toUpper().toUtf8(), r = role.toUpper().toUtf8();
@@ -1054,6 +1159,14 @@ void Session::setRole(const QString& roleIn, const QString& password)
 {
     std::lock_guard lock(d_->mu);
     const QString role = roleIn.toUpper();
+    if (d_->pg) {
+        // the server checks the role's password and then enables the role for this session
+        d_->pg->once(QStringLiteral("SELECT oradb.set_role($1, $2)"), {Variant(role.toLower()), Variant(password)}, nullptr);
+        d_->enabledRoles = {role};
+        d_->rightsChanged();
+        d_->invalidateCatalog();
+        return;
+    }
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(d_->db, "SELECT SALT, HASH, ITERATIONS FROM \"ORADB$ROLES\" WHERE NAME = ?1", -1, &st, nullptr);
     QByteArray n = role.toUtf8();
@@ -1137,7 +1250,8 @@ void Session::setLockTimeout(int milliseconds)
 {
     std::lock_guard lock(d_->mu);
     d_->lockTimeoutMs = qMax(0, milliseconds);
-    sqlite3_busy_timeout(d_->db, d_->lockTimeoutMs);
+    if (d_->pg) d_->pg->exec(QStringLiteral("SET lock_timeout = %1").arg(d_->lockTimeoutMs));
+    else sqlite3_busy_timeout(d_->db, d_->lockTimeoutMs);
 }
 
 int Session::lockTimeout() const

@@ -2,6 +2,7 @@
 // Session internals shared by the query, the block interpreter and the engine functions.
 #include "oradb/error.h"
 #include "oradb/session.h"
+#include "pg_engine.h"
 #include "sql_ast.h"
 #include "translator.h"
 
@@ -82,7 +83,19 @@ public:
     ~SessionPrivate() override;
 
     Session* q;
-    sqlite3* db = nullptr;
+    sqlite3* db = nullptr;                // the embedded engine, or
+    std::unique_ptr<pg::Connection> pg;   // the server
+    bool server() const override { return pg != nullptr; }
+    // A transaction is open on the engine.
+    bool engineInTransaction() const;
+    // Transaction control whose failure changes nothing for the caller (clean-up after an error).
+    void quietly(const char* sql);
+    void runOnServer(const sql::Translation& tr, BindSource& binds, ResultSet* rs);
+    QHash<QString, bool> serverSequences;  // sequence look-ups on the server
+    void loadServerTables();
+    std::vector<sql::ColInfo> serverColumns(const QString& name);
+    bool serverSequenceExists(const QString& name);
+    qint64 serverNextval(const QString& seq);
     mutable std::recursive_mutex mu;
     QString file;
     QString user;
@@ -97,6 +110,7 @@ public:
     void checkUses(const sql::Translation& tr);
     void requireExecute(const QString& qualifiedName);  // PL/SQL call or package variable
     void runGrant(const Prepared& p);
+    void runServerGrant(const Prepared& p);
     void rightsChanged() { ++rightsGeneration; rightsLoaded = false; }
     QHash<QString, Variant> pkgVars;
     QHash<QString, qint64> currval;
@@ -133,6 +147,7 @@ public:
     void invalidateCatalog();
 
     void open(const QString& file, bool create);
+    void openServer(const QString& name, const QString& user, const QString& password);
     QString fileWarning;
     void ensureSystemTables();
     void registerFunctions();

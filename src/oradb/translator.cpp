@@ -3,6 +3,7 @@
 
 #include "oradb/error.h"
 #include "oradb/session.h"
+#include "pg_engine.h"
 #include "registry.h"
 
 #include <QRegularExpression>
@@ -46,9 +47,10 @@ struct Out {
 
 class Translator {
 public:
-    Translator(const QString& src, Catalog& cat, LocalResolver* locals) : src_(src), cat_(cat), locals_(locals) {}
+    Translator(const QString& src, Catalog& cat, LocalResolver* locals) : pg_(cat.server()), src_(src), cat_(cat), locals_(locals) {}
 
     Translation result;
+    const bool pg_;  // the server's dialect
 
     void addBind(const QString& name)
     {
@@ -57,6 +59,42 @@ public:
             result.binds << name;
         }
     }
+    // A bind in the engine's text: ":NAME", or "$n" on the server.
+    QString bindRef(const QString& name)
+    {
+        addBind(name);
+        if (!pg_) return QLatin1Char(':') + name;
+        return QLatin1Char('$') + QString::number(result.binds.indexOf(name) + 1);
+    }
+    // An identifier: quoted as written, or the server's lower-case name (tables: schema.table).
+    QString qi(const QString& name) const
+    {
+        if (!pg_) return quoteIdent(name);
+        static const QRegularExpression table(QStringLiteral("^[A-Z_][A-Z0-9_$#]*\\.[A-Z_][A-Z0-9_$#]*$"));
+        if (table.match(name).hasMatch()) return pg::objectName(name);
+        return quoteIdent(name.toLower());
+    }
+    // Server texts of Oracle's conversions.
+    QString pgNumber(const QString& x) const { return QStringLiteral("CAST(%1 AS numeric)").arg(x); }
+    QString pgNumberText(const QString& x) const
+    {
+        // Oracle's shortest decimal text: no trailing zeros, no zero before the point
+        return QStringLiteral("regexp_replace(CAST(trim_scale(CAST(%1 AS numeric)) AS text), '^(-?)0[.]', '\\1.')").arg(x);
+    }
+    QString pgDateText(const QString& x, const QString& fmt = QString()) { return QStringLiteral("to_char(%1, %2)").arg(x, fmt.isEmpty() ? bindRef(QStringLiteral("ORA$$NLSDATE")) : fmt); }
+    QString pgToDate(const QString& x, const QString& fmt = QString())
+    {
+        return QStringLiteral("CAST(to_timestamp(%1, %2) AS timestamp(0))").arg(x, fmt.isEmpty() ? bindRef(QStringLiteral("ORA$$NLSDATE")) : fmt);
+    }
+    QString pgText(const Out& o)
+    {
+        if (o.type == 'D') return pgDateText(o.sql);
+        if (o.type == 'N') return pgNumberText(o.sql);
+        if (o.type == '?') return QStringLiteral("CAST(%1 AS text)").arg(o.sql);
+        return o.sql;
+    }
+    static QString noEmpty(const QString& x) { return QStringLiteral("NULLIF(%1, '')").arg(x); }
+    static QString pgInt(const QString& x) { return QStringLiteral("CAST(trunc(CAST(%1 AS numeric)) AS integer)").arg(x); }
 
     // Default result column name: the expression text, upper case, blanks removed outside quotes.
     QString exprName(const Expr& e)
@@ -94,8 +132,10 @@ public:
         const QStringList& p = e.parts;
         const QString last = p.last();
         if (p.size() == 1) {
-            if (last == QLatin1String("SYSDATE") || last == QLatin1String("CURRENT_DATE")) return {"ORA_SYSDATE()", 'D'};
-            if (last == QLatin1String("USER")) return {"ORA_USER()", 'T'};
+            // the session's clock and user travel as binds to the server
+            if (last == QLatin1String("SYSDATE") || last == QLatin1String("CURRENT_DATE"))
+                return {pg_ ? bindRef(QStringLiteral("ORA$$SYSDATE")) : QStringLiteral("ORA_SYSDATE()"), 'D'};
+            if (last == QLatin1String("USER")) return {pg_ ? bindRef(QStringLiteral("ORA$$USER")) : QStringLiteral("ORA_USER()"), 'T'};
             if (last == QLatin1String("ROWNUM")) {
                 if (!rownumAllowed_) throw Error::ora(904, QStringLiteral("\"ROWNUM\": invalid identifier"), QStringLiteral("ROWNUM is supported in the select list and as WHERE ROWNUM <= n"));
                 return {"row_number() OVER ()", 'N'};
@@ -103,19 +143,16 @@ public:
             for (Scope* s = sc; s; s = s->parent) {
                 for (const Source& src : s->sources) {
                     char t = colType(src, last);
-                    if (t) return {quoteIdent(last), t};
+                    if (t) return {qi(last), t};
                 }
             }
-            if (sc && sc->aliases.contains(last) && inOrderBy_) return {quoteIdent(last), sc->aliases.value(last)};
+            if (sc && sc->aliases.contains(last) && inOrderBy_) return {qi(last), sc->aliases.value(last)};
             QString bind;
             char bt = '?';
-            if (locals_ && locals_->resolve(p, bind, bt)) {
-                addBind(bind);
-                return {QLatin1Char(':') + bind, bt};
-            }
+            if (locals_ && locals_->resolve(p, bind, bt)) return {bindRef(bind), bt};
             if (const RoutineInfo* r = findRoutine(cat_.currentSchema() + QLatin1Char('.') + last); r && r->kind == RoutineKind::Function)
                 return call(cat_.currentSchema() + QLatin1Char('.') + last, *r, {}, sc);
-            if (sc && sc->aliases.contains(last)) return {quoteIdent(last), sc->aliases.value(last)};
+            if (sc && sc->aliases.contains(last)) return {qi(last), sc->aliases.value(last)};
             invalidIdent(last);
         }
         if (last == QLatin1String("NEXTVAL") || last == QLatin1String("CURRVAL")) {
@@ -128,6 +165,14 @@ public:
                 nextvalSeqs_.insert(seq);
             }
             result.uses.push_back({seq, 'S'});
+            if (pg_) {
+                // the server's own sequences: the first NEXTVAL of a statement advances, later
+                // ones (and CURRVAL) read the value it took
+                const QString name = pg::objectName(seq);
+                const bool advance = last == QLatin1String("NEXTVAL") && !pgAdvanced_.contains(seq);
+                if (advance) pgAdvanced_.insert(seq);
+                return {QStringLiteral("%1('%2')").arg(advance ? "nextval" : "currval", name), 'N'};
+            }
             return {QStringLiteral("ORA_%1('%2',%3)").arg(last, seq, rowKey_), 'N'};
         }
         // column of a table in scope: alias.col, table.col, schema.table.col
@@ -141,15 +186,12 @@ public:
             if (src) {
                 char t = colType(*src, last);
                 if (!t) invalidIdent(p.join(QLatin1Char('.')));
-                return {quoteIdent(src->alias) + QLatin1Char('.') + quoteIdent(last), t};
+                return {qi(src->alias) + QLatin1Char('.') + qi(last), t};
             }
         }
         QString bind;
         char bt = '?';
-        if (locals_ && locals_->resolve(p, bind, bt)) {
-            addBind(bind);
-            return {QLatin1Char(':') + bind, bt};
-        }
+        if (locals_ && locals_->resolve(p, bind, bt)) return {bindRef(bind), bt};
         QString full = p.join(QLatin1Char('.'));
         if (const RoutineInfo* r = findRoutine(full); r && r->kind == RoutineKind::Function) return call(full, *r, {}, sc);
         if (p.size() == 2) {
@@ -158,6 +200,7 @@ public:
         }
         if (packageVariableExists(full)) {
             result.uses.push_back({executableObject(full), 'E'});
+            if (pg_) return {bindRef(QStringLiteral("ORA$$PKG:") + full), '?'};
             return {QStringLiteral("ORA_PKGVAR('%1')").arg(full), '?'};
         }
         invalidIdent(full);
@@ -169,9 +212,33 @@ public:
             throw Error::ora(6553, QStringLiteral("PLS-306: wrong number or types of arguments in call to '%1'").arg(full.section(QLatin1Char('.'), -1)));
         if (r.writesData) result.writes = result.callsWriter = true;
         result.uses.push_back({executableObject(full), 'E'});
-        QString s = QStringLiteral("ORA_CALL('%1'").arg(full);
-        for (const ExprP& a : args) s += QLatin1Char(',') + expr(*a, sc).sql;
-        s += QLatin1Char(')');
+        QString s;
+        if (pg_) {
+            // the routine runs on the client before the statement: constant arguments only
+            ClientCall c;
+            c.routine = full;
+            static const QRegularExpression param(QStringLiteral("^\\$(\\d+)$"));
+            for (const ExprP& a : args) {
+                if (a->kind == EK::Literal) {
+                    c.constants.push_back(a->value);
+                    c.bindOf.push_back(-1);
+                    continue;
+                }
+                const auto m = param.match(expr(*a, sc).sql);
+                if (!m.hasMatch())
+                    throw Error::ora(3001, QStringLiteral("unimplemented feature"),
+                                     QStringLiteral("%1: arguments of a package function must be constants or binds on the server backend").arg(full));
+                c.constants.emplace_back();
+                c.bindOf.push_back(m.captured(1).toInt() - 1);
+            }
+            c.resultBind = QStringLiteral("ORA$$CALL%1").arg(result.clientCalls.size() + 1);
+            s = bindRef(c.resultBind);
+            result.clientCalls.push_back(std::move(c));
+        } else {
+            s = QStringLiteral("ORA_CALL('%1'").arg(full);
+            for (const ExprP& a : args) s += QLatin1Char(',') + expr(*a, sc).sql;
+            s += QLatin1Char(')');
+        }
         char t = '?';
         switch (r.result) {
         case DataType::DateTime: t = 'D'; break;
@@ -184,10 +251,11 @@ public:
     }
 
     // Oracle compares text with a number as numbers and text with a date as dates.
-    static void compareTypes(Out& l, Out& r)
+    void compareTypes(Out& l, Out& r)
     {
-        auto conv = [](Out& x, char to) {
-            x.sql = (to == 'N' ? QStringLiteral("ORA_TO_NUMBER(%1)") : QStringLiteral("ORA_TO_DATE(%1)")).arg(x.sql);
+        auto conv = [this](Out& x, char to) {
+            if (pg_) x.sql = to == 'N' ? pgNumber(x.sql) : pgToDate(x.sql);
+            else x.sql = (to == 'N' ? QStringLiteral("ORA_TO_NUMBER(%1)") : QStringLiteral("ORA_TO_DATE(%1)")).arg(x.sql);
             x.type = to;
         };
         if (l.type == 'T' && (r.type == 'N' || r.type == 'D')) conv(l, r.type);
@@ -197,7 +265,8 @@ public:
     Out dateArg(const Expr& e, Scope* sc)
     {
         Out o = expr(e, sc);
-        if (o.type == 'T' || (e.kind == EK::Literal && e.value.kind() == Variant::Text)) return {QStringLiteral("ORA_TO_DATE(%1)").arg(o.sql), 'D'};
+        if (o.type == 'T' || (e.kind == EK::Literal && e.value.kind() == Variant::Text))
+            return {pg_ ? pgToDate(o.sql) : QStringLiteral("ORA_TO_DATE(%1)").arg(o.sql), 'D'};
         return o;
     }
 
@@ -239,7 +308,7 @@ public:
             }
             s += QLatin1Char(')');
             // the engine's own window sums are binary: bring them to their decimal value
-            if (fn == QLatin1String("SUM") || fn == QLatin1String("AVG")) s = QStringLiteral("ORA_NUM(%1)").arg(s);
+            if (!pg_ && (fn == QLatin1String("SUM") || fn == QLatin1String("AVG"))) s = QStringLiteral("ORA_NUM(%1)").arg(s);
             return {s, fn == QLatin1String("MIN") || fn == QLatin1String("MAX") ? (a.empty() ? 'N' : A(0).type) : 'N'};
         }
         if (fn == QLatin1String("COUNT")) {
@@ -250,14 +319,14 @@ public:
         if (fn == QLatin1String("SUM") || fn == QLatin1String("AVG") || fn == QLatin1String("MIN") || fn == QLatin1String("MAX")) {
             argc(e, 1, 1);
             Out x = A(0);
-            QString f = fn == QLatin1String("SUM") ? QStringLiteral("ORA_SUM") : fn == QLatin1String("AVG") ? QStringLiteral("ORA_AVG") : fn;
+            QString f = pg_ ? fn : fn == QLatin1String("SUM") ? QStringLiteral("ORA_SUM") : fn == QLatin1String("AVG") ? QStringLiteral("ORA_AVG") : fn;
             return {QStringLiteral("%1(%2%3)").arg(f, e.distinct ? "DISTINCT " : "", x.sql), (fn == QLatin1String("MIN") || fn == QLatin1String("MAX")) ? x.type : 'N'};
         }
         if (fn == QLatin1String("NVL")) {
             argc(e, 2, 2);
             Out x = A(0), y = A(1);
             if (x.type == 'D' && a[1]->kind == EK::Literal && a[1]->value.kind() == Variant::Text) y = dateArg(*a[1], sc);
-            return {QStringLiteral("IFNULL(%1,%2)").arg(x.sql, y.sql), x.type != '?' ? x.type : y.type};
+            return {QStringLiteral("%1(%2,%3)").arg(pg_ ? "COALESCE" : "IFNULL", x.sql, y.sql), x.type != '?' ? x.type : y.type};
         }
         if (fn == QLatin1String("NVL2")) {
             argc(e, 3, 3);
@@ -287,7 +356,7 @@ public:
                 Out cmp = (x.type == 'D') ? dateArg(*a[i], sc) : A(i);
                 Out r = A(i + 1);
                 if (t == '?') t = r.type;
-                s += QStringLiteral(" WHEN %1 IS %2 THEN %3").arg(x.sql, cmp.sql, r.sql);
+                s += (pg_ ? QStringLiteral(" WHEN %1 IS NOT DISTINCT FROM %2 THEN %3") : QStringLiteral(" WHEN %1 IS %2 THEN %3")).arg(x.sql, cmp.sql, r.sql);
             }
             if (i < a.size()) {
                 Out d = A(i);
@@ -296,6 +365,10 @@ public:
             }
             s += QStringLiteral(" END)");
             return {s, t};
+        }
+        if (pg_) {
+            Out o;
+            if (serverFunction(fn, e, sc, o)) return o;
         }
         if (fn == QLatin1String("TO_CHAR")) {
             argc(e, 1, 3);
@@ -368,6 +441,190 @@ public:
         invalidIdent(fn);
     }
 
+    // Oracle's arithmetic on the server: numeric is decimal already; dates move by days.
+    Out serverArithmetic(const QString& op, Out l, Out r)
+    {
+        if (op != QLatin1String("*") && op != QLatin1String("/")) {
+            if (l.type == 'T') l.sql = pgNumber(l.sql);
+            if (r.type == 'T') r.sql = pgNumber(r.sql);
+        }
+        // an operand of unknown type (a null bind) is a number here
+        if (l.type != 'D' && r.type != 'D') {
+            if (l.type == '?') l.sql = pgNumber(l.sql);
+            if (r.type == '?') r.sql = pgNumber(r.sql);
+        }
+        if (op == QLatin1String("/")) return {QStringLiteral("(%1 / %2)").arg(pgNumber(l.sql), r.sql), 'N'};
+        if (op == QLatin1String("-") && l.type == 'D' && r.type == 'D')
+            return {QStringLiteral("(EXTRACT(EPOCH FROM (%1 - %2)) / 86400)").arg(l.sql, r.sql), 'N'};
+        auto days = [this](const QString& n) { return QStringLiteral("%1 * interval '1 day'").arg(pgNumber(n)); };
+        if (op == QLatin1String("+") && l.type == 'D') return {QStringLiteral("(%1 + %2)").arg(l.sql, days(r.sql)), 'D'};
+        if (op == QLatin1String("+") && r.type == 'D') return {QStringLiteral("(%1 + %2)").arg(r.sql, days(l.sql)), 'D'};
+        if (op == QLatin1String("-") && l.type == 'D') return {QStringLiteral("(%1 - %2)").arg(l.sql, days(r.sql)), 'D'};
+        return {QStringLiteral("(%1 %2 %3)").arg(l.sql, op, r.sql), 'N'};
+    }
+
+    // The built-in functions in the server's words; false: the common translation serves.
+    bool serverFunction(const QString& fn, const Expr& e, Scope* sc, Out& out)
+    {
+        const auto& a = e.args;
+        auto A = [&](size_t i) { return expr(*a[i], sc); };
+        auto textArg = [&](size_t i) { return pgText(A(i)); };
+        if (fn == QLatin1String("TO_CHAR")) {
+            argc(e, 1, 3);
+            Out x = A(0);
+            if (x.type == 'D') out = {pgDateText(x.sql, a.size() > 1 ? A(1).sql : QString()), 'T'};
+            else if (x.type == 'T' && a.size() == 1) out = x;
+            else if (a.size() == 1) out = {pgNumberText(x.sql), 'T'};
+            else {
+                // the server's D and G are '.' and ','; Oracle's come from NLS_NUMERIC_CHARACTERS
+                QString nls;
+                if (a.size() > 2) {
+                    static const QRegularExpression param(QStringLiteral("^\\s*NLS_NUMERIC_CHARACTERS\\s*=\\s*'(.)(.)'\\s*$"),
+                                                          QRegularExpression::CaseInsensitiveOption);
+                    const auto m = a[2]->kind == EK::Literal ? param.match(a[2]->value.toString()) : QRegularExpressionMatch();
+                    if (!m.hasMatch() || m.captured(1) == m.captured(2))
+                        throw Error::ora(12702, QStringLiteral("invalid NLS parameter string used in SQL function"));
+                    nls = QStringLiteral("'%1'").arg(QString(m.captured(1) + m.captured(2)).replace(QLatin1Char('\''), QLatin1String("''")));
+                } else nls = bindRef(QStringLiteral("ORA$$NLSNUM"));
+                const QString fmt = a[1]->kind == EK::Literal ? a[1]->value.toString().toUpper() : QString();
+                QString sql = QStringLiteral("to_char(%1, %2)").arg(pgNumber(x.sql), A(1).sql);
+                if (fmt.contains(QLatin1Char('D')) || fmt.contains(QLatin1Char('G'))) sql = QStringLiteral("translate(%1, '.,', %2)").arg(sql, nls);
+                out = {sql, 'T'};
+            }
+            return true;
+        }
+        if (fn == QLatin1String("TO_DATE")) {
+            argc(e, 1, 3);
+            Out x = A(0);
+            out = x.type == 'D' ? x : Out{pgToDate(pgText(x), a.size() > 1 ? A(1).sql : QString()), 'D'};
+            return true;
+        }
+        if (fn == QLatin1String("TO_NUMBER")) {
+            argc(e, 1, 3);
+            out = {pgNumber(A(0).sql), 'N'};
+            return true;
+        }
+        if (fn == QLatin1String("TRUNC") || fn == QLatin1String("ROUND")) {
+            argc(e, 1, 2);
+            Out x = A(0);
+            const bool date = x.type == 'D' || (a.size() == 2 && a[1]->kind == EK::Literal && a[1]->value.kind() == Variant::Text);
+            const bool round = fn == QLatin1String("ROUND");
+            if (!date) {
+                out = {QStringLiteral("%1(%2%3)").arg(round ? "round" : "trunc", pgNumber(x.sql), a.size() > 1 ? QStringLiteral(", ") + pgInt(A(1).sql) : QString()), 'N'};
+                return true;
+            }
+            if (x.type != 'D') x = dateArg(*a[0], sc);
+            QString unit = QStringLiteral("day");
+            if (a.size() > 1) {
+                if (a[1]->kind != EK::Literal) throw Error::ora(1899, QStringLiteral("bad precision specifier"), QStringLiteral("a date format of TRUNC/ROUND must be a literal"));
+                const QString f = a[1]->value.toString().toUpper();
+                static const QHash<QString, QString> units{{"DD", "day"},    {"DDD", "day"},   {"J", "day"},     {"MM", "month"},
+                                                           {"MON", "month"}, {"MONTH", "month"}, {"YYYY", "year"}, {"YEAR", "year"},
+                                                           {"YY", "year"},   {"HH", "hour"},   {"HH24", "hour"}, {"MI", "minute"}};
+                if (!units.contains(f)) throw Error::ora(1899, QStringLiteral("bad precision specifier"), f);
+                unit = units.value(f);
+            }
+            if (round && unit != QLatin1String("day") && unit != QLatin1String("hour") && unit != QLatin1String("minute"))
+                throw Error::ora(1899, QStringLiteral("bad precision specifier"), QStringLiteral("ROUND of a date to %1").arg(unit));
+            static const QHash<QString, QString> half{{"day", "12 hours"}, {"hour", "30 minutes"}, {"minute", "30 seconds"}};
+            const QString arg = round ? QStringLiteral("%1 + interval '%2'").arg(x.sql, half.value(unit)) : x.sql;
+            out = {QStringLiteral("date_trunc('%1', %2)").arg(unit, arg), 'D'};
+            return true;
+        }
+        if (fn == QLatin1String("GREATEST") || fn == QLatin1String("LEAST")) {
+            if (a.empty()) argc(e, 1, 255);
+            QStringList parts, nulls;
+            char t = '?';
+            for (const auto& x : a) {
+                Out o = expr(*x, sc);
+                parts << o.sql;
+                nulls << o.sql + QStringLiteral(" IS NULL");
+                if (t == '?') t = o.type;
+            }
+            // Oracle's answer is NULL when any argument is
+            out = {QStringLiteral("(CASE WHEN %1 THEN NULL ELSE %2(%3) END)").arg(nulls.join(QStringLiteral(" OR ")), fn, parts.join(QLatin1Char(','))), t};
+            return true;
+        }
+        if (fn == QLatin1String("ADD_MONTHS") || fn == QLatin1String("LAST_DAY") || fn == QLatin1String("MONTHS_BETWEEN")) {
+            // calendar rules of Oracle, installed on the server with the layer's functions
+            const bool two = fn != QLatin1String("LAST_DAY");
+            argc(e, two ? 2 : 1, two ? 2 : 1);
+            QString args = dateArg(*a[0], sc).sql;
+            if (two) args += QStringLiteral(", ") + (fn == QLatin1String("ADD_MONTHS") ? pgNumber(A(1).sql) : dateArg(*a[1], sc).sql);
+            out = {QStringLiteral("oradb.ora_%1(%2)").arg(fn.toLower(), args), fn == QLatin1String("MONTHS_BETWEEN") ? 'N' : 'D'};
+            return true;
+        }
+        if (fn == QLatin1String("TRIM") && !e.trimSpec.isEmpty()) {
+            const QString set = a.size() > 1 ? textArg(1) : QStringLiteral("' '");
+            const char* f = e.trimSpec == QLatin1String("LEADING") ? "ltrim" : e.trimSpec == QLatin1String("TRAILING") ? "rtrim" : "btrim";
+            out = {noEmpty(QStringLiteral("%1(%2, %3)").arg(QLatin1String(f), textArg(0), set)), 'T'};
+            return true;
+        }
+        if (fn == QLatin1String("SUBSTR")) {
+            argc(e, 2, 3);
+            const QString s = textArg(0), p = pgInt(A(1).sql);
+            // position 0 is 1; a negative one counts from the end
+            QString base = QStringLiteral("(CASE WHEN %2 > 0 THEN substr(%1, %2) WHEN %2 = 0 THEN %1 WHEN -%2 <= length(%1) THEN right(%1, -%2) END)").arg(s, p);
+            if (a.size() > 2) {
+                const QString n = pgInt(A(2).sql);
+                base = QStringLiteral("(CASE WHEN %2 < 1 THEN NULL ELSE substr(%1, 1, %2) END)").arg(base, n);
+            }
+            out = {noEmpty(base), 'T'};
+            return true;
+        }
+        if (fn == QLatin1String("INSTR")) {
+            argc(e, 2, 4);
+            if (a.size() == 2) out = {QStringLiteral("strpos(%1, %2)").arg(textArg(0), textArg(1)), 'N'};
+            else {
+                QStringList args{textArg(0), textArg(1), pgNumber(A(2).sql)};
+                if (a.size() > 3) args << pgNumber(A(3).sql);
+                out = {QStringLiteral("oradb.ora_instr(%1)").arg(args.join(QStringLiteral(", "))), 'N'};
+            }
+            return true;
+        }
+        if (fn == QLatin1String("REPLACE")) {
+            argc(e, 2, 3);
+            const QString with = a.size() > 2 ? QStringLiteral("COALESCE(%1, '')").arg(textArg(2)) : QStringLiteral("''");
+            out = {noEmpty(QStringLiteral("replace(%1, COALESCE(%2, ''), %3)").arg(textArg(0), textArg(1), with)), 'T'};
+            return true;
+        }
+        if (fn == QLatin1String("LPAD") || fn == QLatin1String("RPAD")) {
+            argc(e, 2, 3);
+            out = {noEmpty(QStringLiteral("%1(%2, %3%4)").arg(fn.toLower(), textArg(0), pgInt(A(1).sql), a.size() > 2 ? QStringLiteral(", ") + textArg(2) : QString())), 'T'};
+            return true;
+        }
+        if (fn == QLatin1String("MOD")) {
+            argc(e, 2, 2);
+            const QString x = pgNumber(A(0).sql), y = pgNumber(A(1).sql);
+            out = {QStringLiteral("(CASE WHEN %2 = 0 THEN %1 ELSE mod(%1, %2) END)").arg(x, y), 'N'};
+            return true;
+        }
+        struct Simple { const char* name; const char* server; int lo, hi; char type; bool text; };
+        static const Simple simple[] = {
+            {"LENGTH", "length", 1, 1, 'N', true},    {"UPPER", "upper", 1, 1, 'T', true},   {"LOWER", "lower", 1, 1, 'T', true},
+            {"INITCAP", "initcap", 1, 1, 'T', true},  {"TRIM", "btrim", 1, 1, 'T', true},    {"LTRIM", "ltrim", 1, 2, 'T', true},
+            {"RTRIM", "rtrim", 1, 2, 'T', true},      {"TRANSLATE", "translate", 3, 3, 'T', true}, {"ASCII", "ascii", 1, 1, 'N', true},
+            {"CONCAT", "concat", 2, 2, 'T', true},    {"ABS", "abs", 1, 1, 'N', false},      {"FLOOR", "floor", 1, 1, 'N', false},
+            {"CEIL", "ceil", 1, 1, 'N', false},       {"POWER", "power", 2, 2, 'N', false},  {"SIGN", "sign", 1, 1, 'N', false},
+            {"SQRT", "sqrt", 1, 1, 'N', false},
+        };
+        for (const Simple& f : simple) {
+            if (fn != QLatin1String(f.name)) continue;
+            argc(e, f.lo, f.hi);
+            QStringList parts;
+            for (size_t i = 0; i < a.size(); ++i) parts << (f.text ? textArg(i) : pgNumber(A(i).sql));
+            const QString call = QStringLiteral("%1(%2)").arg(QLatin1String(f.server), parts.join(QStringLiteral(", ")));
+            out = {f.type == 'T' ? noEmpty(call) : call, f.type};
+            return true;
+        }
+        if (fn == QLatin1String("CHR")) {
+            argc(e, 1, 1);
+            out = {QStringLiteral("chr(%1)").arg(pgInt(A(0).sql)), 'T'};
+            return true;
+        }
+        return false;
+    }
+
     void flattenConcat(const Expr& e, std::vector<const Expr*>& out)
     {
         if (e.kind == EK::Binary && e.op == QLatin1String("||")) {
@@ -392,16 +649,14 @@ public:
             }
             }
         }
-        case EK::Bool: return {e.value.toInt() ? "1" : "0", 'N'};
+        case EK::Bool:
+            if (pg_) return {e.value.toInt() ? "TRUE" : "FALSE", 'N'};
+            return {e.value.toInt() ? "1" : "0", 'N'};
         case EK::Bind: {
             QString bind;
             char bt = '?';
-            if (locals_ && locals_->resolve({QLatin1Char(':') + e.parts[0]}, bind, bt)) {
-                addBind(bind);
-                return {QLatin1Char(':') + bind, bt};
-            }
-            addBind(e.parts[0]);
-            return {QLatin1Char(':') + e.parts[0], cat_.bindType(e.parts[0])};
+            if (locals_ && locals_->resolve({QLatin1Char(':') + e.parts[0]}, bind, bt)) return {bindRef(bind), bt};
+            return {bindRef(e.parts[0]), cat_.bindType(e.parts[0])};
         }
         case EK::Name:
             if (e.outer && !outerAllowed_) throw Error::ora(1416, QStringLiteral("two tables cannot be outer-joined to each other"), QStringLiteral("(+) outside a WHERE condition"));
@@ -421,8 +676,10 @@ public:
                 QStringList s;
                 for (const Expr* p : parts) {
                     Out o = expr(*p, sc);
-                    s << (o.type == 'D' ? QStringLiteral("ORA_TO_CHAR_DATE(%1)").arg(o.sql) : o.sql);
+                    s << (pg_ ? pgText(o) : o.type == 'D' ? QStringLiteral("ORA_TO_CHAR_DATE(%1)").arg(o.sql) : o.sql);
                 }
+                // NULL parts count as empty, and an empty result is NULL
+                if (pg_) return {noEmpty(QStringLiteral("concat(%1)").arg(s.join(QLatin1Char(',')))), 'T'};
                 // the engine takes at most 127 arguments per function call
                 while (s.size() > 100) {
                     QStringList grouped;
@@ -437,6 +694,8 @@ public:
                 return {QStringLiteral("(%1 %2 %3)").arg(l.sql, op, r.sql), 'N'};
             }
             Out l = expr(*e.args[0], sc), r = expr(*e.args[1], sc);
+            if (pg_ && (op == QLatin1String("+") || op == QLatin1String("-") || op == QLatin1String("*") || op == QLatin1String("/")))
+                return serverArithmetic(op, l, r);
             if (op == QLatin1String("/")) return {QStringLiteral("ORA_DIV(%1,%2)").arg(l.sql, r.sql), 'N'};
             if (op == QLatin1String("+") || op == QLatin1String("-") || op == QLatin1String("*")) {
                 if (op != QLatin1String("*") && (l.type == 'T' || r.type == 'T')) {
@@ -583,14 +842,14 @@ public:
             for (const OrderItem& it : s.orderBy) {
                 QString t;
                 if (it.expr->kind == EK::Literal) t = expr(*it.expr, nullptr).sql;
-                else if (it.expr->kind == EK::Name) t = quoteIdent(it.expr->parts.last());
+                else if (it.expr->kind == EK::Name) t = qi(it.expr->parts.last());
                 else throw Error::ora(1785, QStringLiteral("ORDER BY item must be the number of a SELECT-list expression"));
                 o << t + orderSuffix(it);
             }
             sql += QStringLiteral(" ORDER BY ") + o.join(QLatin1Char(','));
         }
         if (!pendingLimit_.isEmpty() && s.setOps.empty()) {
-            sql += QStringLiteral(" LIMIT ") + pendingLimit_;
+            sql += QStringLiteral(" LIMIT ") + (pg_ ? QStringLiteral("CAST(%1 AS bigint)").arg(pendingLimit_) : pendingLimit_);
         }
         pendingLimit_.clear();
         return sql;
@@ -617,7 +876,7 @@ public:
                 src.cols = cols;
                 // an unnamed inline view still needs a name for the engine
                 src.alias = r.alias.isEmpty() ? QStringLiteral("ORA$V%1").arg(++views_) : r.alias;
-                fromSql << QStringLiteral("(%1) AS %2").arg(inner, quoteIdent(src.alias));
+                fromSql << QStringLiteral("(%1) AS %2").arg(inner, qi(src.alias));
             } else {
                 if (r.name.size() == 1 && r.name[0] == QLatin1String("DUAL")) {
                     src.dual = true;
@@ -630,7 +889,7 @@ public:
                     src.shortName = table.section(QLatin1Char('.'), -1);
                     src.alias = r.alias.isEmpty() ? table : r.alias;
                     if (const auto* cols = cat_.tableColumns(table)) src.cols = *cols;
-                    fromSql << quoteIdent(table) + (r.alias.isEmpty() ? QString() : QStringLiteral(" AS ") + quoteIdent(r.alias));
+                    fromSql << qi(table) + (r.alias.isEmpty() ? QString() : QStringLiteral(" AS ") + qi(r.alias));
                 }
             }
             if (!r.join.isEmpty()) ansi = true;
@@ -692,7 +951,9 @@ public:
                 } else inner << fromSql[int(i)];
             }
             if (inner.isEmpty() && !outers.isEmpty()) throw Error::ora(1416, QStringLiteral("two tables cannot be outer-joined to each other"));
-            from = inner.join(QStringLiteral(", ")) + outers.join(QString());
+            // the server joins a LEFT JOIN to the table just before it: the comma list becomes
+            // cross joins, so the ON condition sees every table on its left
+            from = inner.join(pg_ ? QStringLiteral(" CROSS JOIN ") : QStringLiteral(", ")) + outers.join(QString());
         }
         // select list
         QStringList items;
@@ -712,7 +973,7 @@ public:
                         if (!match) continue;
                     }
                     for (const ColInfo& c : src.cols) {
-                        items << quoteIdent(src.alias) + QLatin1Char('.') + quoteIdent(c.name) + QStringLiteral(" AS ") + quoteIdent(c.name);
+                        items << qi(src.alias) + QLatin1Char('.') + qi(c.name) + QStringLiteral(" AS ") + qi(c.name);
                         cols.push_back(c);
                     }
                     any = true;
@@ -722,7 +983,7 @@ public:
             }
             Out o = expr(*it.expr, &sc);
             QString nm = it.alias.isEmpty() ? exprName(*it.expr) : it.alias;
-            items << o.sql + QStringLiteral(" AS ") + quoteIdent(nm);
+            items << o.sql + QStringLiteral(" AS ") + qi(nm);
             cols.push_back({nm, o.type});
             sc.aliases.insert(nm, o.type);
         }
@@ -751,7 +1012,8 @@ public:
             sql += QStringLiteral(" ORDER BY ") + o.join(QLatin1Char(','));
         }
         if (!limit.isEmpty()) {
-            if (!s.setOps.empty()) sql = QStringLiteral("SELECT * FROM (%1 LIMIT %2)").arg(sql, limit);
+            if (!s.setOps.empty() && pg_) sql = QStringLiteral("SELECT * FROM (%1) AS \"ora$limit\" LIMIT CAST(%2 AS bigint)").arg(sql, limit);
+            else if (!s.setOps.empty()) sql = QStringLiteral("SELECT * FROM (%1 LIMIT %2)").arg(sql, limit);
             else pendingLimit_ = limit;
         }
         if (colsOut) *colsOut = cols;
@@ -789,9 +1051,10 @@ public:
     QString checked(const QString& value, const QString& table, const ColInfo& c)
     {
         static const QRegularExpression plainBind(QStringLiteral("^:[A-Z0-9_$#]+$"));
-        if ((c.rowid || (c.type == 'T' && c.len > 0)) && plainBind.match(value).hasMatch()) {
+        static const QRegularExpression serverBind(QStringLiteral("^\\$\\d+$"));
+        if ((c.rowid || (c.type == 'T' && c.len > 0)) && (pg_ ? serverBind : plainBind).match(value).hasMatch()) {
             BindCheck k;
-            k.bind = int(result.binds.indexOf(value.mid(1)));
+            k.bind = pg_ ? value.mid(1).toInt() - 1 : int(result.binds.indexOf(value.mid(1)));
             k.maxLen = c.rowid ? 0 : c.len;
             k.notNull = c.rowid;
             k.table = qualifiedQuoted(table);
@@ -799,6 +1062,7 @@ public:
             result.checks.push_back(k);
             return value;
         }
+        if (pg_) return value;  // the server checks its own columns
         if (c.rowid)
             return QStringLiteral("ORA_NOT_NULL(%1,'%2','%3')").arg(value, QString(qualifiedQuoted(table)).replace(QLatin1Char('\''), QLatin1String("''")), c.name);
         if (c.type == 'T' && c.len > 0)
@@ -831,12 +1095,12 @@ public:
             std::vector<char> types;
             for (const QString& c : cols) {
                 types.push_back(columnType(sc, c));
-                qcols << quoteIdent(c);
+                qcols << qi(c);
             }
             for (const ColInfo& c : sc.sources[0].cols)
                 if (c.rowid && !cols.contains(c.name))
                     throw Error::ora(1400, QStringLiteral("cannot insert NULL into (%1.\"%2\")").arg(qualifiedQuoted(table), c.name));
-            QString sql = QStringLiteral("INSERT INTO %1 (%2) ").arg(quoteIdent(table), qcols.join(QLatin1Char(',')));
+            QString sql = QStringLiteral("INSERT INTO %1 (%2) ").arg(qi(table), qcols.join(QLatin1Char(',')));
             if (!st.values.empty()) {
                 const auto& row = st.values[0];
                 if (row.size() != size_t(cols.size()))
@@ -860,21 +1124,21 @@ public:
             result.writes = true;
             QString table;
             Scope sc = tableScope(st.table, st.alias, table, 'U');
-            rowKey_ = quoteIdent(st.alias.isEmpty() ? table : st.alias) + QStringLiteral(".rowid");
+            rowKey_ = qi(st.alias.isEmpty() ? table : st.alias) + QStringLiteral(".rowid");
             QStringList sets;
             for (const Assign& a : st.sets) {
                 if (a.cols.size() == 1) {
                     const QString c = a.cols[0].last();
                     char t = columnType(sc, c);
                     Out o = t == 'D' ? dateArg(*a.value, &sc) : expr(*a.value, &sc);
-                    sets << quoteIdent(c) + QStringLiteral(" = ") + checked(o.sql, table, *findCol(sc, c));
+                    sets << qi(c) + QStringLiteral(" = ") + checked(o.sql, table, *findCol(sc, c));
                 } else {
                     QStringList names;
-                    for (const QStringList& c : a.cols) { columnType(sc, c.last()); names << quoteIdent(c.last()); }
+                    for (const QStringList& c : a.cols) { columnType(sc, c.last()); names << qi(c.last()); }
                     sets << QStringLiteral("(%1) = %2").arg(names.join(QLatin1Char(',')), expr(*a.value, &sc).sql);
                 }
             }
-            QString sql = QStringLiteral("UPDATE %1%2 SET %3").arg(quoteIdent(table), st.alias.isEmpty() ? QString() : QStringLiteral(" AS ") + quoteIdent(st.alias), sets.join(QStringLiteral(", ")));
+            QString sql = QStringLiteral("UPDATE %1%2 SET %3").arg(qi(table), st.alias.isEmpty() ? QString() : QStringLiteral(" AS ") + qi(st.alias), sets.join(QStringLiteral(", ")));
             if (st.where) sql += QStringLiteral(" WHERE ") + expr(*st.where, &sc).sql;
             result.sql = sql;
             break;
@@ -883,7 +1147,7 @@ public:
             result.writes = true;
             QString table;
             Scope sc = tableScope(st.table, st.alias, table, 'D');
-            QString sql = QStringLiteral("DELETE FROM %1%2").arg(quoteIdent(table), st.alias.isEmpty() ? QString() : QStringLiteral(" AS ") + quoteIdent(st.alias));
+            QString sql = QStringLiteral("DELETE FROM %1%2").arg(qi(table), st.alias.isEmpty() ? QString() : QStringLiteral(" AS ") + qi(st.alias));
             if (st.where) sql += QStringLiteral(" WHERE ") + expr(*st.where, &sc).sql;
             result.sql = sql;
             break;
@@ -895,10 +1159,24 @@ public:
     // Rewrites the CURRVAL of a sequence that the statement also advances: Oracle gives the new value.
     void finish()
     {
+        if (pg_) {
+            // one value per sequence per row: the first mention advances, whether NEXTVAL or CURRVAL
+            for (const QString& seq : std::as_const(pgAdvanced_)) {
+                const QString name = pg::objectName(seq);
+                const QString next = QStringLiteral("nextval('%1')").arg(name), curr = QStringLiteral("currval('%1')").arg(name);
+                const qsizetype n = result.sql.indexOf(next), c = result.sql.indexOf(curr);
+                if (c >= 0 && c < n) {
+                    result.sql.replace(n, next.size(), curr);
+                    result.sql.replace(c, curr.size(), next);
+                }
+            }
+            return;
+        }
         for (const QString& seq : std::as_const(nextvalSeqs_))
             result.sql.replace(QStringLiteral("ORA_CURRVAL('%1',").arg(seq), QStringLiteral("ORA_NEXTVAL('%1',").arg(seq));
     }
 
+    QSet<QString> pgAdvanced_;  // sequences a NEXTVAL of this statement advances (server)
     bool rownumAllowed_ = false;
     bool outerAllowed_ = false;
     QString rowKey_ = QStringLiteral("0");  // what tells one row from the next where NEXTVAL is evaluated

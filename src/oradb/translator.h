@@ -2,6 +2,7 @@
 // Turns a parsed Oracle statement into the embedded engine's dialect, with the names of the
 // binds it uses and the names and types of its result columns.
 #include "sql_ast.h"
+#include "oradb/variant.h"
 
 #include <QHash>
 #include <QString>
@@ -29,6 +30,8 @@ public:
     virtual QString currentSchema() = 0;
     // Type of a bind as the caller set it ('?' when unknown).
     virtual char bindType(const QString& name) { (void)name; return '?'; }
+    // The statement goes to the server backend (its dialect) rather than the embedded engine.
+    virtual bool server() const { return false; }
 };
 
 // PL/SQL names (locals, loop records) seen by embedded statements become binds.
@@ -46,6 +49,15 @@ struct BindCheck {
     QString table, column;
 };
 
+// A package function the server backend evaluates on the client before the statement runs (the
+// ERP packages are C++): its arguments are constants or binds, its result a bind.
+struct ClientCall {
+    QString routine;
+    std::vector<Variant> constants;  // per argument: the literal value, or
+    std::vector<int> bindOf;         // the position of its bind in Translation::binds (-1: literal)
+    QString resultBind;
+};
+
 struct Translation {
     QString sql;
     QStringList binds;             // engine parameter names used, upper case, each once
@@ -54,6 +66,7 @@ struct Translation {
     bool writes = false;           // needs the write lock
     bool callsWriter = false;      // calls a routine that changes data (not only sequences)
     std::vector<BindCheck> checks;
+    std::vector<ClientCall> clientCalls;  // server backend only
     // Objects used with the privilege each needs: 'S' select, 'I' insert, 'U' update, 'D' delete,
     // 'E' execute (a routine or package variable counts as its package).
     std::vector<std::pair<QString, char>> uses;

@@ -3,6 +3,9 @@
 // dates dd/mm/yyyy [hh:nn:ss], "<no rows>" for an empty result.
 #include "oradb_test_util.h"
 #include "test_package.h"
+#ifdef ORADB_SERVER_TESTS
+#include "pg_server.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -516,6 +519,9 @@ bool errorMatches(const oradb::Error& e, const QString& expect)
     return false;
 }
 
+void runCase(oradb::Session* s, const Case& c, const char* expectText);
+
+#ifndef ORADB_SERVER_TESTS
 class Conformance : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override
@@ -526,14 +532,33 @@ protected:
     std::unique_ptr<oradb::Session> s;
 };
 
-TEST_P(Conformance, Statement)
+TEST_P(Conformance, Statement) { runCase(s.get(), GetParam(), GetParam().expect); }
+
+#else
+// The same cases on the PostgreSQL backend, in a scratch database of the tests' private server.
+class ServerConformance : public ::testing::TestWithParam<Case> {
+protected:
+    void SetUp() override
+    {
+        registerTestPackage();
+        const PgServer& server = pgServer();
+        if (server.url.isEmpty()) GTEST_SKIP() << "no PostgreSQL server: " << server.reason.toStdString();
+        s = fixtureSession(server.url);
+    }
+    std::unique_ptr<oradb::Session> s;
+};
+
+// Every case gives the embedded backend's answer on the server too.
+TEST_P(ServerConformance, Statement) { runCase(s.get(), GetParam(), GetParam().expect); }
+#endif
+
+void runCase(oradb::Session* s, const Case& c, const char* expectText)
 {
-    const Case& c = GetParam();
     const QString sql = QString::fromUtf8(c.sql);
-    const QString expect = QString::fromUtf8(c.expect);
+    const QString expect = QString::fromUtf8(expectText);
     const bool wantsError = expect.startsWith(QLatin1String("ORA-")) || expect == QLatin1String("ERROR");
 
-    oradb::Query q(s.get());
+    oradb::Query q(s);
     try {
         q.SQL.setText(sql);
         for (const Bind& b : c.binds) bind(q, b);
@@ -542,7 +567,7 @@ TEST_P(Conformance, Statement)
         else
             q.ExecSQL();
         if (wantsError) {
-            ADD_FAILURE() << "expected " << c.expect << ", statement succeeded"
+            ADD_FAILURE() << "expected " << expectText << ", statement succeeded"
                           << (q.Active() ? (" with rows:\n" + rowsText(q).toStdString()) : std::string());
         } else {
             if (q.Active()) {
@@ -558,7 +583,7 @@ TEST_P(Conformance, Statement)
         if (!wantsError)
             ADD_FAILURE() << "unexpected error " << e.what() << "\n  technical: " << e.technical().toStdString();
         else {
-            EXPECT_TRUE(errorMatches(e, expect)) << "expected " << c.expect << ", got " << e.what();
+            EXPECT_TRUE(errorMatches(e, expect)) << "expected " << expectText << ", got " << e.what();
             if (e.code() != 0) {
                 EXPECT_TRUE(e.message().startsWith(QStringLiteral("ORA-%1: ").arg(e.code(), 5, 10, QLatin1Char('0'))))
                     << "message without its ORA prefix: " << e.message().toStdString();
@@ -569,7 +594,7 @@ TEST_P(Conformance, Statement)
     }
 
     if (c.check) {
-        oradb::Query chk(s.get());
+        oradb::Query chk(s);
         chk.SQL.setText(QString::fromUtf8(c.check));
         try {
             chk.Open();
@@ -580,7 +605,13 @@ TEST_P(Conformance, Statement)
     }
 }
 
+// one table of cases, two backends: the embedded one here, the server in oradb_server_tests
+#ifdef ORADB_SERVER_TESTS
+INSTANTIATE_TEST_SUITE_P(Oracle, ServerConformance, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+#else
 INSTANTIATE_TEST_SUITE_P(Oracle, Conformance, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+#endif
 
 }  // namespace

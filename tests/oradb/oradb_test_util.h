@@ -112,10 +112,32 @@ inline void createSchema(oradb::Session& s)
     s.createSequence(QStringLiteral("VORKA_PCP.SQ_LOTE_ENTRADA"), 100);
 }
 
+// The same schema and rows in the server's own dialect (a fresh copy replaces the last one).
+inline void createServerSchema(oradb::Session& s)
+{
+    s.execNative(QStringLiteral(
+        "DROP SCHEMA IF EXISTS vorka, vorka_pcp CASCADE; CREATE SCHEMA vorka; CREATE SCHEMA vorka_pcp;"
+        "CREATE TABLE vorka.produto (sequencial_produto integer NOT NULL, codigo_produto varchar(20) NOT NULL, "
+        "descricao varchar(60), peso_medio numeric, dias_validade integer, CONSTRAINT pk_produto PRIMARY KEY (sequencial_produto));"
+        "CREATE UNIQUE INDEX uk_produto_codigo ON vorka.produto (codigo_produto);"
+        "INSERT INTO vorka.produto VALUES (1, '1001', 'PICANHA', 1.5, 30), (2, '1002', 'ALCATRA', 2.25, 30), "
+        "(3, '1003', 'MAMINHA', NULL, 45), (4, '1004', NULL, 0.1, NULL);"
+        "CREATE TABLE vorka_pcp.lote_entrada (id_lote_entrada integer NOT NULL, numero_caixa varchar(20), "
+        "sequencial_produto integer, peso numeric, data_producao timestamp(0), cancelado integer, obs varchar(40), "
+        "CONSTRAINT pk_lote_entrada PRIMARY KEY (id_lote_entrada));"
+        "INSERT INTO vorka_pcp.lote_entrada VALUES (10, '000010', 1, 20.5, '2024-03-01', 0, NULL), "
+        "(11, '000011', 1, 19.75, '2024-03-01', 1, 'X'), (12, '000012', 2, 25, '2024-03-02 10:30', NULL, NULL), "
+        "(13, '000013', NULL, 10, NULL, 0, NULL);"
+        "CREATE TABLE vorka.t (id integer NOT NULL, nome varchar(40), data timestamp(0), valor numeric, CONSTRAINT pk_t PRIMARY KEY (id));"));
+    s.createSequence(QStringLiteral("VORKA.SQ_T"));
+    s.createSequence(QStringLiteral("VORKA_PCP.SQ_LOTE_ENTRADA"), 100);
+}
+
 inline std::unique_ptr<oradb::Session> fixtureSession(const QString& file = QStringLiteral(":memory:"))
 {
     auto s = oradb::Session::openOwner(file);
-    createSchema(*s);
+    if (file.contains(QLatin1Char('=')) || file.startsWith(QLatin1String("postgres"))) createServerSchema(*s);
+    else createSchema(*s);
     s->freezeClock(fixtureNow());
     return s;
 }
