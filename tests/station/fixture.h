@@ -21,6 +21,25 @@ namespace stationtest {
 using testsupport::Row;
 using oradb::Variant;
 
+// What the list hands over for the plant's order 1 of line 1 on that day.
+inline ContextoPesagem contextoDaOrdem(double dia) {
+    ContextoPesagem c;
+    c.ID_LINHA_PRODUCAO = 1;
+    c.CODIGO_EMPRESA = 1;
+    c.dataDesossa = dia;
+    c.terminal = QStringLiteral("TERM01");
+    c.ordem.ID_ORDEM_PRODUCAO = 1;
+    c.ordem.ID_TABELA_PCP = 1;
+    c.ordem.SITUACAO = QStringLiteral("P");
+    c.ordem.SITUACAO_TABELA_PCP = QStringLiteral("Iniciada");
+    c.ordem.SITUACAO_HISTORICO = QStringLiteral("A");
+    c.ordem.OPERACAO = QStringLiteral("C");
+    c.ordem.ORIGEM = QStringLiteral("P");
+    c.ordem.ID_FAMILIA = 7;
+    c.ordem.DESC_FAMILIA = QStringLiteral("Bovinos");
+    return c;
+}
+
 class Estacao : public ::testing::Test {
 protected:
     testsupport::TestDatabase db;
@@ -67,19 +86,7 @@ protected:
                                            {"PERMITE_PESAGEM_DESOSSA_MANUAL", 1}, {"PERMITIR_PESAGEM_DESOSSA_AUT", 1},
                                            {"PESAGEM_DESOSSA_MANUAL", 1}, {"PESAGEM_DESOSSA_LEITOR", 1}});
 
-        contexto.ID_LINHA_PRODUCAO = 1;
-        contexto.CODIGO_EMPRESA = 1;
-        contexto.dataDesossa = hoje;
-        contexto.terminal = QStringLiteral("TERM01");
-        contexto.ordem.ID_ORDEM_PRODUCAO = 1;
-        contexto.ordem.ID_TABELA_PCP = 1;
-        contexto.ordem.SITUACAO = QStringLiteral("P");
-        contexto.ordem.SITUACAO_TABELA_PCP = QStringLiteral("Iniciada");
-        contexto.ordem.SITUACAO_HISTORICO = QStringLiteral("A");
-        contexto.ordem.OPERACAO = QStringLiteral("C");
-        contexto.ordem.ORIGEM = QStringLiteral("P");
-        contexto.ordem.ID_FAMILIA = 7;
-        contexto.ordem.DESC_FAMILIA = QStringLiteral("Bovinos");
+        contexto = contextoDaOrdem(hoje);
         contexto.ordem.NUMERO_LOTE = Variant(10);
         contexto.ordem.DESCRICAO_LOTE = QStringLiteral("Lote dez");
         contexto.ordem.ID_PARAMETRO_LOTE = 1;

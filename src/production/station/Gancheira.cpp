@@ -64,6 +64,22 @@ bool idDoCodigo(const QString& texto, double& id) {
     return ok && v > 0;
 }
 
+// The label field ready for the next code.
+void rearmaEtiqueta(TF_PesagemDesossaDetalhe& f) {
+    f.Edit6->setEnabled(true);
+    f.Edit6->clear();
+    f.CodBarra.clear();
+    f.Edit6->setFocus();
+}
+
+// A batch label refused before anything is read.
+void recusaLote(TF_PesagemDesossaDetalhe& f, const QString& texto, int tamanho) {
+    f.TocarSom(1);
+    MostraMensagem(texto, tamanho);
+    rearmaEtiqueta(f);
+    f.v_erro = true;
+}
+
 void problemas(const std::exception& e) {
     platform::MessageBox(platform::exceptionMessage(e) + QLatin1Char('\n') + kProblemas, QStringLiteral(".:: Erro ::."),
                          platform::MsgIcon::Error);
@@ -86,18 +102,7 @@ void TF_PesagemDesossaDetalhe::LeEtiquetaGancheira() {
     Ocupado ocupado(*this);
     texto(Q_VerificaGancheira, kSqlVerificaGancheira);
     texto(Q_EtiquetasGancheira, kSqlEtiquetasGancheira);
-    auto rearma = [this] {
-        Edit6->setEnabled(true);
-        Edit6->clear();
-        CodBarra.clear();
-        Edit6->setFocus();
-    };
-    auto recusa = [&](const QString& t, int tamanho) {
-        TocarSom(1);
-        MostraMensagem(t, tamanho);
-        rearma();
-        v_erro = true;
-    };
+    auto recusa = [this](const QString& t, int tamanho) { recusaLote(*this, t, tamanho); };
     // 1. the rack exists
     double id = 0;
     const bool numero = idDoCodigo(CodBarra.mid(1, 15).trimmed(), id);
@@ -188,18 +193,7 @@ void TF_PesagemDesossaDetalhe::LeEtiquetaPallet() {
 
     Ocupado ocupado(*this);
     texto(Q_Pallet, kSqlPallet);
-    auto rearma = [this] {
-        Edit6->setEnabled(true);
-        Edit6->clear();
-        CodBarra.clear();
-        Edit6->setFocus();
-    };
-    auto recusa = [&](const QString& t, int tamanho) {
-        TocarSom(1);
-        MostraMensagem(t, tamanho);
-        rearma();
-        v_erro = true;
-    };
+    auto recusa = [this](const QString& t, int tamanho) { recusaLote(*this, t, tamanho); };
     // 2
     if (modo != mLeitor && versaoControleEstoque == 1)
         return recusa(QStringLiteral("É Necessário informar a Forma de Entrada Leitor para a leitura de Pallet! "), 20);
@@ -258,7 +252,7 @@ void TF_PesagemDesossaDetalhe::LeEtiquetaPallet() {
         MostraMensagem(QStringLiteral("O(s) Produto(s) ") + foraDaFamilia.join(QStringLiteral(", ")) +
                            QStringLiteral(" não pertence à Família ") + Contexto.ordem.DESC_FAMILIA,
                        27);
-        rearma();
+        rearmaEtiqueta(*this);
         v_erro = true;
         if (ordemLida >= 0 && ordemLida != cmbOrdemProducao->currentIndex()) cmbOrdemProducao->setCurrentIndex(ordemLida);
         cmbOrdemProducaoClick();
