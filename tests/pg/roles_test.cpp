@@ -130,6 +130,12 @@ TEST_F(PgRoles, ARoleWithoutPasswordTakesAnyAndSetRoleNamesTheOnlyEnabledRole)
     EXPECT_EQ(errorOf(c.get(), "SELECT x FROM app.t").rfind("ERROR:  permission denied", 0), 0u);
 }
 
+TEST_F(PgRoles, StatementLogsLeaveThePasswordsOut)
+{
+    pgtest::Connection c(loginUrl(*db_, user(), "pw"));
+    EXPECT_EQ(value(c.get(), "SHOW log_parameter_max_length"), "0");
+}
+
 TEST_F(PgRoles, AWrongLoginPasswordIsRefusedByTheServer)
 {
     EXPECT_THROW(pgtest::Connection(loginUrl(*db_, user(), "errada")), std::runtime_error);

@@ -17,6 +17,14 @@
 CREATE SCHEMA IF NOT EXISTS oradb;
 CREATE EXTENSION IF NOT EXISTS pgcrypto WITH SCHEMA oradb;
 
+-- Passwords travel as statement parameters: statement logging must not write them out.
+DO $$
+BEGIN
+  IF (SELECT rolsuper FROM pg_roles WHERE rolname = current_user) THEN
+    EXECUTE format('ALTER DATABASE %I SET log_parameter_max_length = 0', current_database());
+  END IF;
+END $$;
+
 CREATE TABLE IF NOT EXISTS oradb.role_secret (
   role_name name PRIMARY KEY,
   hash text  -- crypt() with a Blowfish salt; NULL: the role has no password
