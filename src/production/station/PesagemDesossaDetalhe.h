@@ -256,6 +256,7 @@ public:
     bool ValidandoPallet = false;
     bool vLendoPallet = false;
     bool utiliza_rfid = false;
+    bool pesouRFID = false;  // a box was booked with an RFID tag read
     bool AtualizouOrdem = false;
     QString vUltimoCodigoBarraConfirmado;
     // The quartering printer's port choice (created with the screen).
