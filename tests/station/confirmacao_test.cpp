@@ -238,6 +238,9 @@ TEST_F(Confirmacao, GradeEmEdicaoComOProdutoDaTela) {
     EXPECT_EQ(f->Q_Principal.State(), oradb::DataSetState::Browse);
     EXPECT_EQ(f->Q_Principal.FieldByName(QStringLiteral("DESCRICAO_PRODUTO")).AsString(), "Picanha");
     EXPECT_EQ(linhas(), QStringList({"1:4", "2:5"}));
+    // the grid holds the rows as written, the newest first
+    ASSERT_EQ(f->DBGrid1->model()->rowCount(), 2);
+    EXPECT_EQ(f->Q_Principal.FieldByName(QStringLiteral("NUMERO")).AsInteger(), 2);
 }
 
 // The RFID tag read is released by a booking when the reader is in use and a tag was read; the

@@ -788,7 +788,7 @@ void TF_PesagemDesossaDetalhe::B_ConfirmaClick(QObject* sender) {
         LiberaLeituraEtiqueta();
         Edit6->clear();
         CodBarra.clear();
-        LimpaDados();
+        LimpaDados(false);  // the grid is read once, by the totals' refresh just below
         TestaNumeracaoPecas();
         if (requisicao()) {
             platform::timers::after(this, 3000, [this] {

@@ -279,7 +279,8 @@ public:
     void cxRadioGroup1Editing();
     void cmbOrdemProducaoClick();
     void AtualizaGrids();
-    void LimpaDados();
+    // reabrePrincipal false: the caller reopens the grid of the order's rows itself right after
+    void LimpaDados(bool reabrePrincipal = true);
     void TocarSom(int tipo);
     static bool TestaReal(const QString& texto);
     bool verifica_habilitado_ue();
