@@ -306,7 +306,8 @@ int main(int argc, char** argv) {
                 // where it goes: the screen's totals and its grid of the order's rows, read again
                 // after every booking, timed alone
                 const double c = cpuUs();
-                f->AtualizaGrids();
+                f->Q_Total.Close();
+                f->Q_Total.Open();
                 const double d = cpuUs();
                 f->Q_Principal.Close();
                 f->Q_Principal.Open();

@@ -13,12 +13,19 @@ const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1
                          1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22, 1e23, 1e24, 1e25, 1e26, 1e27, 1e28};
 constexpr int kMaxScale = 28;
 
-__int128 ipow10(int n)
-{
-    __int128 r = 1;
-    while (n-- > 0) r *= 10;
-    return r;
-}
+// 10^0..10^38 as integers, built once: a sum adds thousands of terms per query.
+struct Pow10Int {
+    __int128 v[39];
+    constexpr Pow10Int() : v()
+    {
+        v[0] = 1;
+        for (int i = 1; i < 39; ++i) v[i] = v[i - 1] * 10;
+    }
+};
+constexpr Pow10Int kPow10Int;
+constexpr __int128 kSumLimit = kPow10Int.v[37];
+
+__int128 ipow10(int n) { return kPow10Int.v[n]; }
 
 double pow10(int n)
 {
@@ -157,7 +164,7 @@ void Sum::add(long long v)
     __int128 t = v;
     if (scale_ > 0) t *= ipow10(scale_);
     m_ += t;
-    if (m_ > ipow10(37) || m_ < -ipow10(37)) toApprox();
+    if (m_ > kSumLimit || m_ < -kSumLimit) toApprox();
 }
 
 void Sum::add(double v)
@@ -176,7 +183,7 @@ void Sum::add(double v)
         }
         if (exact_) {
             m_ += m * ipow10(scale_ - s);
-            if (m_ > ipow10(37) || m_ < -ipow10(37)) toApprox();
+            if (m_ > kSumLimit || m_ < -kSumLimit) toApprox();
             return;
         }
     }

@@ -53,6 +53,10 @@ TEST_F(BaseDados, GradeFormataSomaEAcompanhaAConsulta) {
     g.q.Open();
     EXPECT_EQ(g.grid.model()->rowCount(), 2);
     EXPECT_EQ(g.grid.footerText("ID_PROCEDENCIA"), "2");
+    // the row indicator and the rows keep their size across reloads
+    EXPECT_EQ(g.grid.view()->verticalHeader()->width(), 12);
+    EXPECT_EQ(g.grid.view()->rowHeight(0), 20);
+    EXPECT_EQ(g.grid.view()->rowHeight(1), 20);
 }
 
 TEST_F(BaseDados, GradeAgrupaComGruposAbertosETituloChamaATela) {

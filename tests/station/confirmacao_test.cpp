@@ -219,3 +219,77 @@ TEST_F(Confirmacao, CaixaJaConsumidaPorOutraEstacao) {
     EXPECT_TRUE(f->v_erro);
     EXPECT_EQ(db.scalar("SELECT CANCELADO FROM VORKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = 50").toInt(), 0);
 }
+
+// While a piece is booked the grid's current row is in edit with the product on screen; the
+// reopen after the booking shows the rows as written.
+TEST_F(Confirmacao, GradeEmEdicaoComOProdutoDaTela) {
+    auto f = abreManual();
+    manual(*f, "4");
+    f->Label13->setText(QStringLiteral("Picanha maturada"));
+    std::vector<std::pair<oradb::DataSetState, QString>> fechamentos;
+    f->Q_Principal.BeforeClose = [&](oradb::Query& q) {
+        fechamentos.emplace_back(q.State(), q.FieldByName(QStringLiteral("DESCRICAO_PRODUTO")).AsString());
+    };
+    manual(*f, "5");
+    f->Q_Principal.BeforeClose = nullptr;
+    ASSERT_FALSE(fechamentos.empty());
+    EXPECT_EQ(fechamentos.front().first, oradb::DataSetState::Edit);
+    EXPECT_EQ(fechamentos.front().second, "Picanha maturada");
+    EXPECT_EQ(f->Q_Principal.State(), oradb::DataSetState::Browse);
+    EXPECT_EQ(f->Q_Principal.FieldByName(QStringLiteral("DESCRICAO_PRODUTO")).AsString(), "Picanha");
+    EXPECT_EQ(linhas(), QStringList({"1:4", "2:5"}));
+    // the grid holds the rows as written, the newest first
+    ASSERT_EQ(f->DBGrid1->model()->rowCount(), 2);
+    EXPECT_EQ(f->Q_Principal.FieldByName(QStringLiteral("NUMERO")).AsInteger(), 2);
+}
+
+// The RFID tag read is released by a booking when the reader is in use and a tag was read; the
+// tag row is registered first when unknown; a booking rolled back keeps the link.
+TEST_F(Confirmacao, LiberaTagRfidAoGravar) {
+    const char* const vinculo = "NVL(ID_REGISTRO_ABATE, 0) || ':' || NVL(BANDA, 0) || ':' || NVL(ID_LOTE_ENTRADA, 0) || ':' || "
+                                "NVL(ID_CARCACA_PESAGEM, 0) || ':' || CODIGO_EMPRESA";
+    struct Caso {
+        bool usaRfid;
+        const char* tag;
+        const char* esperado;  // the tag row after the booking, empty when none
+        bool pesou;
+    } casos[] = {
+        {true, "E200A1", "0:0:0:0:1", true},   // linked tag released
+        {true, "E200B2", "0:0:0:0:1", true},   // unknown tag: registered, unlinked
+        {false, "E200A1", "5:1:7:9:1", false}, // reader not in use
+        {true, "0", "", false},                // no tag read
+        {true, "", "", false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.tag) + (c.usaRfid ? " rfid" : ""));
+        db.exec(QStringLiteral("DELETE FROM VORKA_PCP.TAG_RFID"));
+        db.insert("VORKA_PCP.TAG_RFID", {{"ID_TAG_RFID", 900}, {"CODIGO_EMPRESA", 1}, {"RFID", "E200A1"}, {"ID_REGISTRO_ABATE", 5},
+                                         {"BANDA", 1}, {"ID_LOTE_ENTRADA", 7}, {"ID_CARCACA_PESAGEM", 9}});
+        auto f = abreManual();
+        f->utiliza_rfid = c.usaRfid;
+        f->UltimaTag = QString::fromLatin1(c.tag);
+        manual(*f, "4");
+        EXPECT_FALSE(f->v_erro);
+        EXPECT_EQ(f->pesouRFID, c.pesou);
+        const QString tag = QString::fromLatin1(c.tag);
+        const QString linha = tag.isEmpty() || tag == "0"
+                                  ? QString()
+                                  : db.scalar(QStringLiteral("SELECT %1 FROM VORKA_PCP.TAG_RFID WHERE RFID = :R").arg(QLatin1String(vinculo)),
+                                              {{"R", tag}}).toString();
+        EXPECT_EQ(linha, QString::fromLatin1(c.esperado));
+        EXPECT_EQ(db.count("VORKA_PCP.TAG_RFID"), tag == "E200B2" ? 2 : 1);
+        db.exec(QStringLiteral("DELETE FROM VORKA_PEC.PESAGEM_DESOSSA"));
+    }
+    // a booking that fails rolls the release back with it
+    db.exec(QStringLiteral("INSERT INTO VORKA_PEC.PESAGEM_DESOSSA (ID_PESAGEM_DESOSSA, ID_ORDEM_PRODUCAO, NUMERO, PESO) "
+                           "SELECT VORKA_PEC.SQ_PESAGEM_DESOSSA.NEXTVAL + 1, 99, 1, 1 FROM DUAL"));
+    auto f = abreManual();
+    f->utiliza_rfid = true;
+    f->UltimaTag = QStringLiteral("E200A1");
+    testsupport::answerResult(platform::mrOk);
+    manual(*f, "6");
+    EXPECT_TRUE(f->v_erro);
+    EXPECT_EQ(db.count("VORKA_PEC.PESAGEM_DESOSSA", "ID_ORDEM_PRODUCAO = 1"), 0);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT %1 FROM VORKA_PCP.TAG_RFID WHERE RFID = 'E200A1'").arg(QLatin1String(vinculo))).toString(),
+              "5:1:7:9:1");
+}

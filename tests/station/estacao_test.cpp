@@ -377,6 +377,56 @@ TEST_F(Estacao, Totais) {
     EXPECT_FALSE(g->pnlTotalDia->isVisibleTo(g.get()));
 }
 
+// Totals with rows in every order: a row without weight counts as a piece, another table of the
+// same day and line adds to the day only, a table of another day to nothing.
+TEST_F(Estacao, TotaisDeVariasOrdensETabelas) {
+    balancaSemRede();
+    db.exec(QStringLiteral("UPDATE VORKA_VEN.PRODUTO SET PESO_BRUTO = 2 WHERE SEQUENCIAL_PRODUTO = 2"));
+    for (const auto& [tabela, data] : {std::pair{3, hoje}, std::pair{4, hoje - 1}})
+        db.insert("VORKA_PCP.TABELA_PCP", {{"ID_TABELA_PCP", tabela}, {"CODIGO_EMPRESA", 1}, {"ID_LINHA_PRODUCAO", 1},
+                                           {"DESCRICAO", "Outra"}, {"DATA_PROGRAMACAO", Variant::date(data)},
+                                           {"SITUACAO", "A"}, {"OPERACAO", "C"}, {"ORIGEM", "P"}});
+    struct Ordem {
+        int id, tabela, produto;
+        double quantidade;
+        const char* unidade;
+    } ordens[] = {{2, 1, 2, 5, "UN"}, {3, 3, 1, 50, "KG"}, {4, 4, 1, 70, "KG"}};
+    for (const Ordem& o : ordens)
+        db.insert("VORKA_PCP.ORDEM_PRODUCAO", {{"ID_ORDEM_PRODUCAO", o.id}, {"CODIGO_EMPRESA", 1}, {"ID_TABELA_PCP", o.tabela},
+                                               {"SEQUENCIAL_PRODUTO", o.produto}, {"QUANTIDADE", o.quantidade},
+                                               {"SITUACAO", "P"}, {"CODIGO_UNIDADE_MEDIDA", o.unidade}});
+    struct Linha {
+        int ordem;
+        Variant peso;
+    } linhas[] = {{1, 10.5}, {1, 20.25}, {2, 3.1}, {2, Variant()}, {3, 4.4}, {4, 9.9}};
+    int id = 0;
+    for (const Linha& l : linhas)
+        db.insert("VORKA_PEC.PESAGEM_DESOSSA", {{"ID_PESAGEM_DESOSSA", ++id}, {"ID_ORDEM_PRODUCAO", l.ordem}, {"NUMERO", id},
+                                                 {"PESO", l.peso}, {"SEQUENCIAL_PRODUTO", 1}});
+    auto f = abre();
+    struct Painel {
+        QLabel *qr, *pr, *qf, *pf;
+        const char *qtde, *peso, *qtdeRestante, *pesoRestante;
+    } paineis[] = {
+        // order: orders 1 and 2 of the table (100 kg + 5 boxes of 2 kg)
+        {f->lblQtdeRegistradaOrdem, f->lblPesoRegistradoOrdem, f->lblQtdeRestanteOrdem, f->lblPesoRestanteOrdem,
+         "0004", "33.85", "0101", "76.15"},
+        // product 1010: order 1
+        {f->lblQtdeRegistradaProduto, f->lblPesoRegistradoProduto, f->lblQtdeRestanteProduto, f->lblPesoRestanteProduto,
+         "0002", "30.75", "0098", "69.25"},
+        // day: tables 1 and 3 (order 4 is of another day)
+        {f->lblQtdeRegistradaDia, f->lblPesoRegistradoDia, f->lblQtdeRestanteDia, f->lblPesoRestanteDia,
+         "0005", "38.25", "0150", "121.75"},
+    };
+    for (const Painel& p : paineis) {
+        SCOPED_TRACE(p.qtde);
+        EXPECT_EQ(p.qr->text(), p.qtde);
+        EXPECT_EQ(p.pr->text(), p.peso);
+        EXPECT_EQ(p.qf->text(), p.qtdeRestante);
+        EXPECT_EQ(p.pf->text(), p.pesoRestante);
+    }
+}
+
 // Container with rods: 12.5 kg + 4 rods of 0.8 kg = 15.700, trolley and hook rack cleared.
 TEST_F(Estacao, TaraRecipienteComVaras) {
     balancaSemRede();

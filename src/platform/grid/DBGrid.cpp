@@ -11,6 +11,11 @@
 
 namespace platform::grid {
 
+namespace {
+constexpr int kLinhaAltura = 20;       // height of every row
+constexpr int kIndicadorLargura = 12;  // width of the row indicator on the left
+}  // namespace
+
 // ---------------------------------------------------------------- model
 
 DataSetModel::DataSetModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -135,6 +140,9 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation o, int role) cons
         if (role == Qt::DisplayRole) return columns_[size_t(section)].caption;
         if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
     }
+    // The row indicator has a fixed width and fixed row heights: a size given here spares the
+    // header from measuring the text of up to 200 row numbers after every reload.
+    if (o == Qt::Vertical && role == Qt::SizeHintRole) return QSize(kIndicadorLargura, kLinhaAltura);
     return QAbstractTableModel::headerData(section, o, role);
 }
 
@@ -260,8 +268,8 @@ DBGrid::DBGrid(QWidget* parent, const QString& name) : QWidget(parent) {
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     view_->setSelectionMode(QAbstractItemView::SingleSelection);
-    view_->verticalHeader()->setDefaultSectionSize(20);
-    view_->verticalHeader()->setFixedWidth(12);
+    view_->verticalHeader()->setDefaultSectionSize(kLinhaAltura);
+    view_->verticalHeader()->setFixedWidth(kIndicadorLargura);
     view_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);  // columns fit the width
     view_->horizontalHeader()->setSectionsClickable(true);
     view_->horizontalHeader()->setStyleSheet(

@@ -651,7 +651,7 @@ void TF_PesagemDesossaDetalhe::AtualizaGrids() {
     txtOrdemProducao->setText(oradb::numberText(o.ID_TABELA_PCP));
 }
 
-void TF_PesagemDesossaDetalhe::LimpaDados() {
+void TF_PesagemDesossaDetalhe::LimpaDados(bool reabrePrincipal) {
     Label8->setText(QStringLiteral("0.0"));
     Label22->setText(QStringLiteral("0.0"));
     const OrdemPesagem& o = Contexto.ordem;
@@ -660,8 +660,10 @@ void TF_PesagemDesossaDetalhe::LimpaDados() {
         PermiteGravar = false;
         Pesando = false;
     }
-    Q_Principal.Close();
-    Q_Principal.Open();
+    if (reabrePrincipal) {
+        Q_Principal.Close();
+        Q_Principal.Open();
+    }
     Edit1->setText(oradb::numberText(numero_carcaca));
     if (versaoControleEstoque != 1) {
         Edit2->setText(QStringLiteral("0"));

@@ -706,6 +706,16 @@ void TF_PesagemDesossaDetalhe::B_ConfirmaClick(QObject* sender) {
                     falha();
                     throw Saida{};
                 }
+                // 27.3.10 the grid's current row shows the product being booked
+                if (Q_Principal.Active()) {
+                    Q_Principal.Edit();
+                    Q_Principal.FieldByName(QStringLiteral("DESCRICAO_PRODUTO")).setAsString(Label13->text());
+                }
+                // 27.3.11 the RFID tag read is released: it can be read again for another carcass
+                if (utiliza_rfid && UltimaTag != QLatin1String("0") && !UltimaTag.isEmpty()) {
+                    AtualizaTagRFID(UltimaTag, 0, 0, 0, 0, Contexto.CODIGO_EMPRESA);
+                    pesouRFID = true;
+                }
                 // 27.3.12 recipient, rods, hanging-rail table; execute
                 if (pnlRecipienteIndustrial->isVisible() && Q_RecipienteIndustrial.Active() && !Q_RecipienteIndustrial.IsEmpty() &&
                     cmbRecipienteIndustrial->currentIndex() >= 0) {
@@ -778,7 +788,7 @@ void TF_PesagemDesossaDetalhe::B_ConfirmaClick(QObject* sender) {
         LiberaLeituraEtiqueta();
         Edit6->clear();
         CodBarra.clear();
-        LimpaDados();
+        LimpaDados(false);  // the grid is read once, by the totals' refresh just below
         TestaNumeracaoPecas();
         if (requisicao()) {
             platform::timers::after(this, 3000, [this] {

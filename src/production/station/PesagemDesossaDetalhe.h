@@ -256,6 +256,7 @@ public:
     bool ValidandoPallet = false;
     bool vLendoPallet = false;
     bool utiliza_rfid = false;
+    bool pesouRFID = false;  // a box was booked with an RFID tag read
     bool AtualizouOrdem = false;
     QString vUltimoCodigoBarraConfirmado;
     // The quartering printer's port choice (created with the screen).
@@ -278,7 +279,8 @@ public:
     void cxRadioGroup1Editing();
     void cmbOrdemProducaoClick();
     void AtualizaGrids();
-    void LimpaDados();
+    // reabrePrincipal false: the caller reopens the grid of the order's rows itself right after
+    void LimpaDados(bool reabrePrincipal = true);
     void TocarSom(int tipo);
     static bool TestaReal(const QString& texto);
     bool verifica_habilitado_ue();
