@@ -133,3 +133,17 @@ ClientName=DESOSSA01 xvfb-run -a -s "-screen 0 1280x800x24" \
   --role-password-file "$OUT/role-password" --language 1 --company 1 --screenshot "$OUT/parada-producao.png" --screenshot-window F_ControleParadaProducao
 test -s "$OUT/parada-producao.png"
 echo "screenshot: $OUT/parada-producao.png"
+# The same demo plant on a private PostgreSQL server, as a plant's many stations share one: written
+# by desossa-erp, its orders of today listed by desossa-sql into out/demo/postgresql-ordens.tsv.
+PG_URL=$(scripts/pg-server.sh start "$BUILD/pg-demo")
+psql -q "$PG_URL" -c 'DROP DATABASE IF EXISTS demo_plant' -c 'CREATE DATABASE demo_plant' 2>/dev/null
+"$BUILD/bin/desossa-erp" demo "${PG_URL%/*}/demo_plant" --password-file "$OUT/password" \
+  --role-password-file "$OUT/role-password" >/dev/null
+"$BUILD/bin/desossa-sql" --db "${PG_URL%/*}/demo_plant" > "$OUT/postgresql-ordens.tsv" <<'SQL'
+SELECT O.ID_ORDEM_PRODUCAO, P.CODIGO_PRODUTO, P.DESCRICAO, O.QUANTIDADE, O.SITUACAO, TO_CHAR(O.DATA, 'DD/MM/YYYY') DATA
+  FROM VORKA_PCP.ORDEM_PRODUCAO O, VORKA_VEN.PRODUTO P
+ WHERE O.SEQUENCIAL_PRODUTO = P.SEQUENCIAL_PRODUTO(+) AND O.DATA >= TRUNC(SYSDATE)
+ ORDER BY O.ID_ORDEM_PRODUCAO;
+SQL
+scripts/pg-server.sh stop "$BUILD/pg-demo"
+echo "PostgreSQL: $OUT/postgresql-ordens.tsv ($(($(wc -l < "$OUT/postgresql-ordens.tsv") - 1)) orders of today)"
