@@ -66,7 +66,13 @@ init() {
   [ -f "$DATA/PG_VERSION" ] && return
   rm -rf "$DATA"
   mkdir -p "$DATA" "$SOCK"
-  if [ "$(id -u)" -eq 0 ]; then chown "$RUNAS" "$DIR" "$DATA" "$SOCK"; fi
+  if [ "$(id -u)" -eq 0 ]; then
+    chown "$RUNAS" "$DIR" "$DATA" "$SOCK"
+    if ! as_server test -w "$DATA"; then
+      echo "the $RUNAS user cannot reach $DIR (a parent folder is closed to it); use a folder it can reach" >&2
+      exit 1
+    fi
+  fi
   chmod 700 "$DATA"
   as_server "$BIN/initdb" -D "$DATA" -U "$SUPERUSER" --auth=trust --encoding=UTF8 \
     --locale=C.UTF-8 --no-sync >"$DIR/initdb.log" 2>&1 || { cat "$DIR/initdb.log" >&2; exit 1; }
