@@ -175,6 +175,13 @@ QString objectName(const QString& oracleName)
     return parts.join(QLatin1Char('.'));
 }
 
+QString routineName(const QString& oracleName)
+{
+    QStringList parts = oracleName.split(QLatin1Char('.'));
+    if (parts.size() == 3) parts = QStringList{parts[0], parts[1] + QStringLiteral("__") + parts[2]};
+    return objectName(parts.join(QLatin1Char('.')));
+}
+
 unsigned paramType(char type)
 {
     switch (type) {
@@ -236,6 +243,15 @@ void Connection::reconnect()
         throw Error::ora(3114, QStringLiteral("not connected to ORACLE"), QStringLiteral("reconnect: %1").arg(text(PQerrorMessage(conn_))));
 }
 
+void Connection::recover()
+{
+    if (mayReconnect && !mayReconnect())
+        throw Error::ora(3114, QStringLiteral("not connected to ORACLE"),
+                         QStringLiteral("the connection to the server was lost inside a transaction; roll the transaction back"));
+    reconnect();
+    if (afterReconnect) afterReconnect();
+}
+
 void Connection::check(PGresult* r, const QString& sql, Result* out)
 {
     const ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
@@ -270,7 +286,7 @@ void Connection::check(PGresult* r, const QString& sql, Result* out)
 
 void Connection::exec(const QString& sql)
 {
-    if (broken()) reconnect();
+    if (broken()) recover();
     check(PQexec(conn_, sql.toUtf8().constData()), sql, nullptr);
 }
 
@@ -289,7 +305,7 @@ struct Params {
 
 void Connection::run(const QString& sql, const std::vector<Variant>& params, const std::vector<unsigned>& types, Result* out)
 {
-    if (broken()) reconnect();
+    if (broken()) recover();
     QString key = sql;
     key.reserve(sql.size() + int(types.size()) * 5 + 1);
     key += QChar(1);
@@ -311,7 +327,7 @@ void Connection::run(const QString& sql, const std::vector<Variant>& params, con
 
 void Connection::once(const QString& sql, const std::vector<Variant>& params, Result* out)
 {
-    if (broken()) reconnect();
+    if (broken()) recover();
     Params p(params);
     check(PQexecParams(conn_, sql.toUtf8().constData(), int(p.values.size()), nullptr, p.values.data(), nullptr, nullptr, 0), sql, out);
 }

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <functional>
 #include <vector>
 
 struct pg_conn;
@@ -23,6 +24,11 @@ QString displayName(const QString& name);
 // Oracle object name ("VORKA_PCP.LOTE_ENTRADA", upper case) → server name
 // ("vorka_pcp.lote_entrada"): schemas and objects are the server's unquoted (lower-case) names.
 QString objectName(const QString& oracleName);
+
+// A package routine as a server function, for calls whose arguments are columns (the routine
+// cannot run on the client once per row): "VORKA_PCP.PKG_X.F" → vorka_pcp.pkg_x__f, "VORKA.F" →
+// vorka.f. The ERP's schema on the server provides those the screens call with columns.
+QString routineName(const QString& oracleName);
 
 // Parameter type of a bind: 'N' number, 'T' text, 'D' date, 'B' blob, '?' unknown.
 unsigned paramType(char type);
@@ -52,14 +58,20 @@ public:
     void once(const QString& sql, const std::vector<Variant>& params, Result* out);
 
     bool inTransaction() const;
-    // The connection was lost (server stopped or restarted): the next statement reconnects.
+    // The connection was lost (server stopped or restarted, session killed): the statement that
+    // met it raised ORA-03113; the next one reconnects, unless mayReconnect refuses (a transaction
+    // was lost with the connection: ORA-03114 until it is rolled back), and afterReconnect
+    // restores the session's settings on the new connection.
     bool broken() const;
     void reconnect();
+    std::function<bool()> mayReconnect;
+    std::function<void()> afterReconnect;
     pg_conn* raw() const { return conn_; }
     QString serverUser() const { return serverUser_; }
 
 private:
     void check(pg_result* r, const QString& sql, Result* out);
+    void recover();
     pg_conn* conn_ = nullptr;
     QHash<QString, QByteArray> prepared_;
     int nextName_ = 0;

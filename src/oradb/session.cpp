@@ -157,6 +157,7 @@ const char* serverCommand(const char* sql)
 void SessionPrivate::quietly(const char* sql)
 {
     if (pg) {
+        if (pg->broken()) return;  // nothing left to clean up on a lost connection
         try {
             if (*serverCommand(sql)) pg->exec(QString::fromUtf8(serverCommand(sql)));
         } catch (const Error&) {
@@ -908,6 +909,9 @@ void Session::startTransaction()
 void Session::commit()
 {
     std::lock_guard lock(d_->mu);
+    if (d_->pg && d_->pg->broken() && d_->explicitTxn)
+        throw Error::ora(3114, QStringLiteral("not connected to ORACLE"),
+                         QStringLiteral("the connection to the server was lost inside the transaction; nothing of it was committed: roll it back"));
     if (d_->engineInTransaction()) {
         try {
             d_->control("COMMIT");
@@ -925,6 +929,7 @@ void Session::rollback()
 {
     std::lock_guard lock(d_->mu);
     d_->explicitTxn = false;
+    if (d_->pg && d_->pg->broken()) return;  // the server dropped the transaction with the connection
     if (d_->engineInTransaction()) d_->control("ROLLBACK");
 }
 
@@ -1162,6 +1167,8 @@ void Session::setRole(const QString& roleIn, const QString& password)
     if (d_->pg) {
         // the server checks the role's password and then enables the role for this session
         d_->pg->once(QStringLiteral("SELECT oradb.set_role($1, $2)"), {Variant(role.toLower()), Variant(password)}, nullptr);
+        d_->serverRole = role;
+        d_->serverRolePassword = password;
         d_->enabledRoles = {role};
         d_->rightsChanged();
         d_->invalidateCatalog();

@@ -92,6 +92,8 @@ public:
     void quietly(const char* sql);
     void runOnServer(const sql::Translation& tr, BindSource& binds, ResultSet* rs);
     QHash<QString, bool> serverSequences;  // sequence look-ups on the server
+    // The role enabled on the server, enabled again on a new connection (kept in memory only).
+    QString serverRole, serverRolePassword;
     void loadServerTables();
     std::vector<sql::ColInfo> serverColumns(const QString& name);
     bool serverSequenceExists(const QString& name);

@@ -31,6 +31,13 @@ void SessionPrivate::openServer(const QString& name, const QString& login, const
     pg = std::make_unique<pg::Connection>(name, login, password);
     user = pg->serverUser();
     pg->exec(QStringLiteral("SET lock_timeout = %1").arg(lockTimeoutMs));
+    // a lost connection comes back by itself, unless it took an explicit transaction with it
+    pg->mayReconnect = [this] { return !explicitTxn; };
+    pg->afterReconnect = [this] {
+        pg->exec(QStringLiteral("SET lock_timeout = %1").arg(lockTimeoutMs));
+        if (!serverRole.isEmpty())
+            pg->once(QStringLiteral("SELECT oradb.set_role($1, $2)"), {Variant(serverRole.toLower()), Variant(serverRolePassword)}, nullptr);
+    };
 }
 
 void SessionPrivate::loadServerTables()

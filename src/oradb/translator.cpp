@@ -214,26 +214,33 @@ public:
         result.uses.push_back({executableObject(full), 'E'});
         QString s;
         if (pg_) {
-            // the routine runs on the client before the statement: constant arguments only
+            // with constant arguments the routine runs on the client before the statement; with
+            // columns among them it runs on the server, once per row, as the ERP's server function
             ClientCall c;
             c.routine = full;
+            QStringList sqlArgs;
+            bool constant = true;
             static const QRegularExpression param(QStringLiteral("^\\$(\\d+)$"));
             for (const ExprP& a : args) {
+                const QString arg = expr(*a, sc).sql;
+                sqlArgs << arg;
                 if (a->kind == EK::Literal) {
                     c.constants.push_back(a->value);
                     c.bindOf.push_back(-1);
                     continue;
                 }
-                const auto m = param.match(expr(*a, sc).sql);
-                if (!m.hasMatch())
-                    throw Error::ora(3001, QStringLiteral("unimplemented feature"),
-                                     QStringLiteral("%1: arguments of a package function must be constants or binds on the server backend").arg(full));
+                const auto m = param.match(arg);
+                if (!m.hasMatch()) constant = false;
                 c.constants.emplace_back();
-                c.bindOf.push_back(m.captured(1).toInt() - 1);
+                c.bindOf.push_back(m.hasMatch() ? m.captured(1).toInt() - 1 : -1);
             }
-            c.resultBind = QStringLiteral("ORA$$CALL%1").arg(result.clientCalls.size() + 1);
-            s = bindRef(c.resultBind);
-            result.clientCalls.push_back(std::move(c));
+            if (constant) {
+                c.resultBind = QStringLiteral("ORA$$CALL%1").arg(result.clientCalls.size() + 1);
+                s = bindRef(c.resultBind);
+                result.clientCalls.push_back(std::move(c));
+            } else {
+                s = QStringLiteral("%1(%2)").arg(pg::routineName(full), sqlArgs.join(QStringLiteral(", ")));
+            }
         } else {
             s = QStringLiteral("ORA_CALL('%1'").arg(full);
             for (const ExprP& a : args) s += QLatin1Char(',') + expr(*a, sc).sql;
