@@ -6,8 +6,10 @@
 #   scripts/pg-server.sh stop DIR    # stops it (the data stays; remove DIR to forget it)
 #
 # The server listens on 127.0.0.1 only, on a free port, with its socket inside DIR, and runs
-# as a non-root user (the `postgres` system user when called as root). Durability is switched
-# off (fsync, synchronous_commit): this is for tests and demos, never for a plant's server.
+# as a non-root user (the `postgres` system user when called as root). The URL names its
+# administrator on the socket: only the system user who made the server logs in as it (peer);
+# every other login needs its password, also on 127.0.0.1. Durability is switched off (fsync,
+# synchronous_commit): this is for tests and demos, never for a plant's server.
 # Every step is idempotent; concurrent callers on one DIR wait for each other.
 set -euo pipefail
 
@@ -42,7 +44,20 @@ fi
 exec 9>"$DIR/.lock"
 flock 9
 
-url_of() { echo "postgresql://$SUPERUSER@127.0.0.1:$1/$DB"; }
+# The socket folder in a URL: every byte but [A-Za-z0-9._~-] percent-encoded.
+encoded_socket() {
+  local i c out=
+  for ((i = 0; i < ${#SOCK}; i++)); do
+    c=${SOCK:i:1}
+    case $c in
+      [A-Za-z0-9._~-]) out+=$c ;;
+      *) out+=$(printf '%%%02X' "'$c") ;;
+    esac
+  done
+  echo "$out"
+}
+
+url_of() { echo "postgresql://$SUPERUSER@$(encoded_socket):$1/$DB"; }
 
 running() {
   [ -f "$DATA/postmaster.pid" ] && as_server "$BIN/pg_ctl" -D "$DATA" status >/dev/null 2>&1
@@ -63,7 +78,9 @@ pick_port() {
 }
 
 init() {
-  [ -f "$DATA/PG_VERSION" ] && return
+  [ -f "$DATA/PG_VERSION" ] && grep -qs '^admin ' "$DATA/pg_ident.conf" && return
+  # a half-made folder, or one of an older layout, starts afresh
+  if running; then as_server "$BIN/pg_ctl" -D "$DATA" -w -t 60 -m immediate stop >/dev/null 2>&1 || true; fi
   rm -rf "$DATA"
   mkdir -p "$DATA" "$SOCK"
   if [ "$(id -u)" -eq 0 ]; then
@@ -86,14 +103,14 @@ full_page_writes = off
 max_connections = 200
 timezone = 'UTC'
 EOF
-  # the administrator connects without a password (this machine only); every other user
-  # logs in with its password, as on a plant's server
+  # the administrator logs in through the socket as the system user who made the server, with
+  # no password; every other login needs its password, as on a plant's server
   cat >"$DATA/pg_hba.conf" <<EOF
-local all $SUPERUSER trust
-host  all $SUPERUSER 127.0.0.1/32 trust
+local all $SUPERUSER peer map=admin
 local all all scram-sha-256
 host  all all 127.0.0.1/32 scram-sha-256
 EOF
+  printf 'admin %s %s\n' "$(id -un)" "$SUPERUSER" >"$DATA/pg_ident.conf"
 }
 
 start() {
@@ -104,9 +121,9 @@ start() {
   for attempt in 1 2 3 4 5; do
     port=$(pick_port)
     if as_server "$BIN/pg_ctl" -D "$DATA" -l "$DIR/server.log" -w -t 60 -o "-p $port" start >/dev/null 2>&1 9>&-; then
-      if ! as_server "$BIN/psql" -h "$SOCK" -p "$port" -U "$SUPERUSER" -d postgres -Atqc \
+      if ! "$BIN/psql" -h "$SOCK" -p "$port" -U "$SUPERUSER" -d postgres -Atqc \
            "SELECT 1 FROM pg_database WHERE datname = '$DB'" | grep -q 1; then
-        as_server "$BIN/createdb" -h "$SOCK" -p "$port" -U "$SUPERUSER" "$DB"
+        "$BIN/createdb" -h "$SOCK" -p "$port" -U "$SUPERUSER" "$DB"
       fi
       url_of "$port"
       return

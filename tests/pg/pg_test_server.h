@@ -22,7 +22,8 @@ inline std::string serverDir()
     return dir && *dir ? dir : DESOSSA_PG_DIR;
 }
 
-// postgresql://desossa@127.0.0.1:PORT/desossa (the superuser of the test server).
+// postgresql://desossa@%2F...%2Fsock:PORT/desossa: the superuser of the test server on its
+// socket (the system user who started it logs in without a password).
 inline std::string serverUrl()
 {
     static std::once_flag once;
