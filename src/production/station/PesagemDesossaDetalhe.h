@@ -501,7 +501,6 @@ public:
     std::vector<CaixaPallet> cdsPalletAgrupadoPorLote;
     QString vTipoEtqAgrupadaPorLote;  // "OP" or "RP" of the last grouped label
     double id_item_recepcao_produto = 0;
-    oradb::Query Q_Pallet;  // the pallet's boxes not consumed yet (AbrePallet)
     oradb::Query Q_ValidaPalletTendal;
     oradb::Query Q_PalletAgrupadoPorLote;
     oradb::Query Q_InsereLoteEntrada;  // the regrouping block of the running confirmation
