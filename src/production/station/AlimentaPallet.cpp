@@ -423,6 +423,25 @@ void fechaTransacao(TF_PesagemDesossaDetalhe& f, oradb::Database* base, bool don
     }
 }
 
+// The closing of a pallet booking: its transaction ended, the pallet reading and its list
+// cleared, the label field emptied for the next label.
+void encerraPallet(TF_PesagemDesossaDetalhe& f, oradb::Database* base, bool dono, bool& lendo,
+                   std::vector<TF_PesagemDesossaDetalhe::CaixaPallet>& lista) {
+    fechaTransacao(f, base, dono);
+    if (f.v_erro) {
+        f.AtualizaGrids();
+        f.LimpaDados();
+    }
+    lendo = false;
+    lista.clear();
+    if (f.ChkPesagemManual->isChecked() && f.leitor_usb) {
+        f.Edit6->setEnabled(true);
+        f.Edit6->setFocus();
+    }
+    f.Edit6->clear();
+    f.CodBarra.clear();
+}
+
 // An exception inside a pallet booking: everything of it is rolled back and reported.
 void falhaPallet(TF_PesagemDesossaDetalhe& f, oradb::Database* base, bool dono, const std::exception& e) {
     if (dono && base->InTransaction()) base->Rollback();
@@ -552,19 +571,7 @@ void TF_PesagemDesossaDetalhe::ConfirmaPalletTendal(const QString&, double peso)
     }
     // 4
     Nova_Pesagem = false;
-    fechaTransacao(*this, base, dono);
-    if (v_erro) {
-        AtualizaGrids();
-        LimpaDados();
-    }
-    vLendoPalletTendal = false;
-    cdsPalletTendal.clear();
-    if (ChkPesagemManual->isChecked() && leitor_usb) {
-        Edit6->setEnabled(true);
-        Edit6->setFocus();
-    }
-    Edit6->clear();
-    CodBarra.clear();
+    encerraPallet(*this, base, dono, vLendoPalletTendal, cdsPalletTendal);
     LimpaDados();
     TestaNumeracaoPecas();
     Pesando = true;
@@ -704,19 +711,7 @@ void TF_PesagemDesossaDetalhe::ConfirmaPalletAgrupadoPorLote(const QString&, dou
         falhaPallet(*this, base, dono, e);
     }
     // 4
-    fechaTransacao(*this, base, dono);
-    if (v_erro) {
-        AtualizaGrids();
-        LimpaDados();
-    }
-    vLendoPalletAgrupadoPorLote = false;
-    cdsPalletAgrupadoPorLote.clear();
-    if (ChkPesagemManual->isChecked() && leitor_usb) {
-        Edit6->setEnabled(true);
-        Edit6->setFocus();
-    }
-    Edit6->clear();
-    CodBarra.clear();
+    encerraPallet(*this, base, dono, vLendoPalletAgrupadoPorLote, cdsPalletAgrupadoPorLote);
     AtualizaGrids();
     LimpaDados();
     B_Confirma->setEnabled(false);
