@@ -509,8 +509,11 @@ public:
     oradb::Query Q_NovaLoteEntrada;
     // Opens Q_Pallet for a pallet and the order's family.
     void AbrePallet(double id_pallet);
+    // Load the list and set vLendoPalletTendal / vLendoPalletAgrupadoPorLote to the result.
     bool alimentarPalletTendal();
     bool alimentarPalletAgrupadoPorLote();
+    bool carregaPalletTendal();
+    bool carregaPalletAgrupadoPorLote();
     void ConfirmaPalletTendal(const QString& codigo, double peso);
     void ConfirmaPalletAgrupadoPorLote(const QString& codigo, double peso);
     void LiberaMemoria();
