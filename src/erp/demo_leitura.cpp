@@ -52,4 +52,8 @@ ERP_DEMO_STEP(79_leitura)
               " VALUES (VORKA_PCP.SQ_PALLET.NEXTVAL, 1, 0, SYSDATE - 1, 'OPERADOR')");
     for (const auto& [numero, peso] : {std::pair{"90000021", 10.0}, {"90000022", 20.0}, {"90000023", 30.0}})
         caixa(s, numero, 3, peso, 20, {{"ID_PALLET", 1}});
+
+    // A grouped lot of 1010 made by production table 101 ("OP00000010100001010"): 12, 15 and 18 kg.
+    for (const auto& [numero, peso] : {std::pair{"90000031", 12.0}, {"90000032", 15.0}, {"90000033", 18.0}})
+        caixa(s, numero, 1, peso, 20, {{"ID_TABELA_PCP", 101}, {"ID_LINHA_PRODUCAO", 1}});
 }

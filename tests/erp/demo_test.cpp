@@ -65,6 +65,7 @@ TEST_F(Demo, PlantHasCompaniesWithLogosAndUsersWhoCanLogIn)
     // raw material to read: a pallet of 10/20/30 kg, a rack of three, a box blocked with its reason
     auto dono = oradb::Session::openOwner(file);
     EXPECT_DOUBLE_EQ(dono->scalar("SELECT SUM(PESO) FROM VORKA_PCP.LOTE_ENTRADA WHERE ID_PALLET = 1").toDouble(), 60.0);
+    EXPECT_DOUBLE_EQ(dono->scalar("SELECT SUM(PESO) FROM VORKA_PCP.LOTE_ENTRADA WHERE ID_TABELA_PCP = 101").toDouble(), 45.0);
     EXPECT_EQ(dono->scalar("SELECT COUNT(*) FROM VORKA_PCP.LOTE_ENTRADA L, VORKA_PCP.GANCHEIRA G"
                            " WHERE G.ID_GANCHEIRA = L.ID_GANCHEIRA AND G.DATA_DESMONTAGEM IS NULL").toInt(), 3);
     EXPECT_EQ(dono->scalar("SELECT H.DESCRICAO_MOTIVO FROM VORKA_PCP.V_HIST_BLOQUEIO_LOTE_ENTRADA H, VORKA_PCP.LOTE_ENTRADA L"

@@ -380,7 +380,10 @@ void TF_PesagemDesossaDetalhe::B_ConfirmaClick(QObject* sender) {
                 return recusa(QStringLiteral("Operação não Permitida! Realize a leitura da etiqueta antes de realizar a pesagem! "), 27);
         }
         // 8. hanging-rail pallet: its own confirmation books it
-        if (vLendoPalletTendal) return Fim::Parar;
+        if (vLendoPalletTendal) {
+            ConfirmaPalletTendal(Edit6->text(), Peso_Gravar);
+            return Fim::Parar;
+        }
         // 9, 10, 11
         const bool quebraFrio = !Q_Parametros.IsEmpty() && Q_Parametros.FieldByName(QStringLiteral("UTILIZA_QUEBRA_FRIO_DESOSSA")).AsInteger() == 1;
         if (modo == mLeitorBalanca && !LeuEtiquetaRastreabilidade && !LeuProdutoCompostoBalanca && !vLendoPalletAgrupadoPorLote && !quebraFrio)
@@ -427,7 +430,14 @@ void TF_PesagemDesossaDetalhe::B_ConfirmaClick(QObject* sender) {
             }
         }
         // 18. grouped-by-lot pallet: its own confirmation books it
-        if (vLendoPalletAgrupadoPorLote) return Fim::Parar;
+        if (vLendoPalletAgrupadoPorLote) {
+            if (ChkPesagemManual->isChecked()) Peso_Gravar = Edit2->text().trimmed().toDouble();
+            ConfirmaPalletAgrupadoPorLote(Edit6->text(), Peso_Gravar);
+            Edit6->clear();
+            if (CheckBox2->isChecked() && modo == mLeitorBalanca && leitorTeclado) leitor_usb = true;
+            if (Panel_Etiqueta->isVisible()) Edit6->setFocus();
+            return Fim::Parar;
+        }
         // 19, 20
         const std::vector<long long> gramas = DividePecas(Peso_Gravar, pecas);
         const double PesoPorPeca = gramas.empty() ? 0 : Quilos(gramas.front());

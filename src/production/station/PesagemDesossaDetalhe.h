@@ -487,8 +487,33 @@ public:
     bool confirmacaoDoLote() const;
 
     // ---- pallet feeding (AlimentaPallet.cpp)
+    // A box of a pallet list (`cdsPalletTendal`, `cdsPalletAgrupadoPorLote`).
+    struct CaixaPallet {
+        double ID_ETIQUETA = 0;  // the box (ID_LOTE_ENTRADA)
+        QString CODBAR_ETIQUETA;  // its number
+        QString CODIGO_PRODUTO;
+        double PESO_LOTE_ENTRADA = 0;
+        double PESO_TOTAL = 0;         // of every box listed
+        double ID_PALLET = 0;          // grouped "RP" list: the receiving
+        double PESO_TOTAL_PALLET = 0;  // grouped list: of the listed boxes of the same pallet
+    };
+    std::vector<CaixaPallet> cdsPalletTendal;
+    std::vector<CaixaPallet> cdsPalletAgrupadoPorLote;
+    QString vTipoEtqAgrupadaPorLote;  // "OP" or "RP" of the last grouped label
+    double id_item_recepcao_produto = 0;
+    oradb::Query Q_ValidaPalletTendal;
+    oradb::Query Q_PalletAgrupadoPorLote;
+    oradb::Query Q_InsereLoteEntrada;  // the regrouping block of the running confirmation
+    oradb::Query Q_InsereLoteEntradaBackup;
+    oradb::Query Q_InsereItemRecepcaoBackup;
+    oradb::Query Q_NovaLoteEntrada;
+    // Opens Q_Pallet for a pallet and the order's family.
+    void AbrePallet(double id_pallet);
+    // Load the list and set vLendoPalletTendal / vLendoPalletAgrupadoPorLote to the result.
     bool alimentarPalletTendal();
     bool alimentarPalletAgrupadoPorLote();
+    bool carregaPalletTendal();
+    bool carregaPalletAgrupadoPorLote();
     void ConfirmaPalletTendal(const QString& codigo, double peso);
     void ConfirmaPalletAgrupadoPorLote(const QString& codigo, double peso);
     void LiberaMemoria();
