@@ -348,6 +348,8 @@ TEST_F(Lote, PalletGravadoInteiro) {
     EXPECT_FALSE(f->v_erro) << textos().join(" | ").toStdString();
     EXPECT_FALSE(f->lendo_pallet);
     EXPECT_FALSE(oradb::Database::find("Data_Base")->InTransaction());
+    EXPECT_EQ(f->ProgressBarProgressoValidacao->maximum(), 3);
+    EXPECT_FALSE(f->pnlProgresso->isVisibleTo(f.get()));
     // by product code, then box: 1010 (21, 23), 205 (22)
     EXPECT_EQ(producao(), (QStringList{"1;10;21;L", "2;30;23;L", "3;20;22;L"}));
     EXPECT_EQ(db.count("VORKA_PCP.LOTE_ENTRADA", "ID_LOTE_ENTRADA IN (21, 22, 23) AND CANCELADO = 1"), 3);

@@ -212,11 +212,11 @@ void TF_PesagemDesossaDetalhe::LeEtiquetaPallet() {
     // 4
     const int total = Q_Pallet.RecordCount();
     pnlProgresso->show();
-    ProgressBar1->setRange(1, std::max(1, total));
-    ProgressBar1->setValue(1);
+    ProgressBarProgressoValidacao->setRange(1, std::max(1, total));
+    ProgressBarProgressoValidacao->setValue(1);
     auto avanca = [this] {
-        ProgressBar1->setValue(ProgressBar1->value() + 1);
-        ProgressBar1->repaint();
+        ProgressBarProgressoValidacao->setValue(ProgressBarProgressoValidacao->value() + 1);
+        ProgressBarProgressoValidacao->repaint();
     };
     auto caixa = [this](const char* c) { return Q_Pallet.FieldByName(QString::fromLatin1(c)); };
     // 5. checking pass: nothing is written
@@ -275,7 +275,7 @@ void TF_PesagemDesossaDetalhe::LeEtiquetaPallet() {
     }
     base->StartTransaction();
     lendo_pallet = true;
-    ProgressBar1->setValue(1);
+    ProgressBarProgressoValidacao->setValue(1);
     try {
         // 8. each box checked as read on its own
         for (Q_Pallet.First(); !Q_Pallet.Eof(); Q_Pallet.Next()) {

@@ -123,7 +123,7 @@ public:
     QFrame* pnlMensagem;
     QLabel* lblMensagem;
     QFrame* pnlProgresso;
-    QProgressBar* ProgressBar1;
+    QProgressBar* ProgressBarProgressoValidacao;
     // tare
     QFrame* Panel3;
     QFrame* pnlTaraGancheira;

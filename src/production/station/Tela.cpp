@@ -460,10 +460,10 @@ TCF_PesagemDesossaDetalhe::TCF_PesagemDesossaDetalhe(QWidget* owner) : TF_Detail
     lblMensagem = label(pnlMensagem, "lblMensagem", QString());
     (new QHBoxLayout(pnlMensagem))->addWidget(lblMensagem);
     pnlProgresso = panel(area, "pnlProgresso");
-    ProgressBar1 = named(new QProgressBar(pnlProgresso), "ProgressBar1");
+    ProgressBarProgressoValidacao = named(new QProgressBar(pnlProgresso), "ProgressBarProgressoValidacao");
     auto* hpr = new QHBoxLayout(pnlProgresso);
     hpr->addWidget(new QLabel(QStringLiteral(".. Aguarde executando validações"), pnlProgresso));
-    hpr->addWidget(ProgressBar1);
+    hpr->addWidget(ProgressBarProgressoValidacao);
     pnlProgresso->hide();
     grid->addWidget(pnlPeso, r, 0, 1, 5);
     auto* vs = new QVBoxLayout();
