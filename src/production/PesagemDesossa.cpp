@@ -718,6 +718,7 @@ OrdemPesagem TF_PesagemDesossa::OrdemAtual() {
     o.NUMERO_LOTE = q.FieldByName(QStringLiteral("NUMERO_LOTE")).Value();
     o.DESCRICAO_LOTE = texto("DESCRICAO_LOTE");
     o.ID_PARAMETRO_LOTE = numero("ID_PARAMETRO_LOTE");
+    o.LOTE_ABATE_ETIQUETA = int(numero("LOTE_ABATE_ETIQUETA"));
     return o;
 }
 
@@ -735,6 +736,7 @@ ContextoPesagem TF_PesagemDesossa::ContextoDaOrdem() {
         c.UTILIZA_RETORNO_MATERIA_PRIMA = int(numero("UTILIZA_RETORNO_MATERIA_PRIMA"));
         c.ID_LAYOUT_ETQ_ENTRADA_DESOSSA = numero("ID_LAYOUT_ETQ_ENTRADA_DESOSSA");
         c.permitir_subst_mp_ent_prod = int(numero("PERMITIR_SUBST_MP_ENT_PROD"));
+        c.BLOQUEIA_MATERIA_PRIMA_VENCIDA = int(numero("BLOQUEIA_MATERIA_PRIMA_VENCIDA"));
         c.LOCALIZA_OP_SAID_PROD_CODBARRA = int(numero("LOCALIZA_OP_SAID_PROD_CODBARRA"));
         c.DESCRICAO_ETIQUETA = l.FieldByName(QStringLiteral("DESCRICAO_ETIQUETA")).AsString();
         c.ETIQUETA_ATIVA = l.FieldByName(QStringLiteral("ETIQUETA_ATIVA")).Value();

@@ -474,5 +474,7 @@ TEST_F(Lote, PalletMortoNoMeioNaoDeixaNada) {
     ASSERT_TRUE(inteiro->waitForFinished(120000));
     EXPECT_EQ(inteiro->exitCode(), 0);
     EXPECT_EQ(db.count("VORKA_PEC.PESAGEM_DESOSSA", "ID_ORDEM_PRODUCAO = 1"), 300);
+    // the dismantled pallet lets its boxes go
     EXPECT_EQ(db.count("VORKA_PCP.LOTE_ENTRADA", "ID_LOTE_ENTRADA BETWEEN 1000 AND 1299 AND CANCELADO = 1"), 300);
+    EXPECT_FALSE(db.scalar("SELECT DATA_DESMONTAGEM FROM VORKA_PCP.PALLET WHERE ID_PALLET = 7").isNull());
 }

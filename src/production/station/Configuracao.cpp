@@ -146,6 +146,7 @@ void TF_PesagemDesossaDetalhe::ligaEventos() {
             [this](const QString& m, int c) { ssClientBalancaError(m, c); });
     connect(ssClientBalanca, &platform::TClientSocket::ConnectionLost, this, [this] { desconectada(true); });
     connect(ssClientBalanca, &platform::TClientSocket::Connect, this, [this] { desconectada(false); });
+    ligaLeitura();
     Timer1->OnTimer = [this] { Timer1Timer(); };
     TimerLeitura->OnTimer = [this] {
         const QString f = quadroPendente_;
@@ -708,6 +709,7 @@ void TF_PesagemDesossaDetalhe::FormKeyDown(int& Key, Qt::KeyboardModifiers Shift
         if (ctrl) { Edit3->setFocus(); Key = 0; return; }
         if (Edit3->hasFocus() && SpeedButton1->isEnabled()) { SpeedButton1Click(); Key = 0; return; }
         if (Edit4->hasFocus() && SpeedButton12->isEnabled()) { SpeedButton12Click(); Key = 0; return; }
+        if (Edit6->hasFocus()) { Edit6KeyDown(Key, Shift); if (Key == 0) return; }
         aperta(SpeedButton3);
         return;
     case Qt::Key_F4: aperta(SpeedButton5); return;
@@ -729,13 +731,16 @@ void TF_PesagemDesossaDetalhe::FormKeyDown(int& Key, Qt::KeyboardModifiers Shift
     case Qt::Key_E:
         if (ctrl && shift && UsaLeitor(cxRadioGroup1->ItemIndex())) {
             Key = 0;
-            Ocupado ocupado(*this);
-            QInputDialog d(this);
-            d.setObjectName(QStringLiteral("InputBox"));
-            d.setWindowTitle(QStringLiteral("Entrada da Desossa - Código de Barras"));
-            d.setLabelText(QStringLiteral("Código de Barras:"));
-            if (platform::showModal(&d) == platform::mrOk && !d.textValue().trimmed().isEmpty())
-                CodBarra = d.textValue().trimmed();  // the reading of labels takes it from here
+            QString codigo;
+            {
+                Ocupado ocupado(*this);
+                QInputDialog d(this);
+                d.setObjectName(QStringLiteral("InputBox"));
+                d.setWindowTitle(QStringLiteral("Entrada da Desossa - Código de Barras"));
+                d.setLabelText(QStringLiteral("Código de Barras:"));
+                if (platform::showModal(&d) == platform::mrOk) codigo = d.textValue().trimmed();
+            }
+            if (!codigo.isEmpty()) DataPacketLeitorPacket(nullptr, codigo);
             return;
         }
         break;

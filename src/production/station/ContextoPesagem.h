@@ -24,6 +24,7 @@ struct OrdemPesagem {
     oradb::Variant NUMERO_LOTE;
     QString DESCRICAO_LOTE;
     double ID_PARAMETRO_LOTE = 0;
+    int LOTE_ABATE_ETIQUETA = 0;  // the order is found by the slaughter lot of the label read
 };
 
 struct ContextoPesagem {
@@ -37,6 +38,7 @@ struct ContextoPesagem {
     int UTILIZA_RETORNO_MATERIA_PRIMA = 0;
     double ID_LAYOUT_ETQ_ENTRADA_DESOSSA = 0;
     int permitir_subst_mp_ent_prod = 0;
+    int BLOQUEIA_MATERIA_PRIMA_VENCIDA = 0;
     // the line's production entry label: printed after a booking when LOCALIZA_OP_SAID_PROD_CODBARRA = 1
     int LOCALIZA_OP_SAID_PROD_CODBARRA = 0;
     QString DESCRICAO_ETIQUETA;

@@ -24,6 +24,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QToolButton>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -435,7 +436,8 @@ public:
     void LoteDesclassificado(double id_lote_abate, double id_ordem_producao, QString& motivo);
     bool VerificaDataAbateEtiqueta();
     bool ExigeMesmaDataAbate();
-    void validarEtiqueta();
+    struct PassosLeitura;
+    void validarEtiqueta(const PassosLeitura* leitura = nullptr);
     void AjustaFormaEntrada();
     bool ExisteOrdemAtivaProduto();
     void ImprimeEtiquetaDestino();
@@ -468,6 +470,33 @@ public:
     void LeEtiquetaQuarteio();
     void ConcluiLeituraGancheira();
     void DesmontarPallet(double id_pallet);
+    // The order a label belongs to; false when the reading was refused (it ends there).
+    bool LocalizaOrdemPorLoteAbate(double sequencial_produto, double id_registro_abate);
+    bool LocalizaOrdemPorMateriaPrima();
+    bool ProcedenciaRecusada();
+    bool ValidaProcedencia(double id_ordem_producao, const oradb::Variant& id_destino_abate);
+    QString ProcedenciasPermitidas(double id_ordem_producao);
+    QString SiglaProcedencia(const oradb::Variant& id_destino_abate);
+    bool ValidacaoProcedenciaAtiva(double id_linha_producao);
+    bool BuscaTabelaTendal();
+    oradb::Variant DataAbateRegistro(double id_registro_abate);
+    void Edit6Exit();
+    void Edit6KeyDown(int& Key, Qt::KeyboardModifiers Shift);
+    void CheckBox2Click();
+    void btnOpClick();
+    oradb::Query Q_HistoricoBloqueioLoteEntrada;
+    oradb::Query Q_BuscaProdutoQuarteio;
+    oradb::Query Q_VerificaRegistroAbate;
+    oradb::Query Q_VerificaComposicao;
+    // Codes that arrived while the station was busy (a modal message, a confirmation, a batch).
+    int leiturasDescartadas() const { return leiturasDescartadas_; }
+    // Extra checks of the label reading, run between the steps of the box validation; each
+    // answers false after refusing the box itself.
+    struct PassosLeitura {
+        std::function<bool(const QString& numero_caixa)> antesDoNumero;  // before the number check
+        std::function<bool()> aposDevolucao;                             // after the open-return check
+        std::function<bool()> aposExpedicao;                             // before a box is accepted
+    };
 
     // ---- hook-rack and pallet labels (Gancheira.cpp)
     oradb::Query Q_VerificaGancheira;
@@ -545,6 +574,19 @@ private:
 
     int ocupado_ = 0;
     int descartados_ = 0;
+    // label reading
+    int leiturasDescartadas_ = 0;
+    double palletPendente_ = 0;  // the pallet a box read alone takes apart once it is accepted
+    void descartaLeitura(const QString& texto, int tamanho);
+    void rejeitaLeitura(const QString& texto, int tamanho);
+    bool verificaQuarteioAutomatico(bool& automatico);
+    void recusaLeitura(const QString& texto, int tamanho, bool painel);
+    bool preLeituraQuarteio();
+    bool preLeituraCaixa();
+    void selecionaOrdem(double id_ordem_producao);
+    bool bloqueada(bool pallet);
+    void entregaLeitura(QToolButton* botao);
+    void ligaLeitura();
     QString quadroPendente_;
     bool erroMostrado_ = false;
     double ultimaNumEdit1_ = 0;

@@ -24,15 +24,16 @@ const char* const kSqlLoteEntrada = R"(SELECT /*PRG #5107*/ L.ID_LOTE_ENTRADA, L
        L.ID_RASTREIO_ORIGEM, L.ID_LINHA_PRODUCAO, L.CANCELADO, L.EXPEDIDO, L.DESOSSA, L.PROCEDENCIA,
        DECODE(P.APURACAO_QUANTIDADE_EXPEDIDA, 1, L.QUANTIDADE, 1) QUANTIDADE, NVL(L.BLOQUEADO, 0) BLOQUEADO,
        DECODE(IRP.SEQUENCIAL_PRODUTO_ORIGEM, NULL, 0, 1) PRODUTO_COMPOSTO, Q.ID_QUARTEIO,
-       NVL(P.DESMONTAR_AUTOMATICO, 0) DESMONTAR_AUTOMATICO, NVL(L.ID_PALLET, 0) ID_PALLET, IRP.ID_RECEPCAO_PRODUTO,
-       P.CODIGO_PRODUTO, P.DESCRICAO DESC_PRODUTO, P.TIPO_CLASSIFICACAO, P.FORMA_MOVIMENTACAO,
+       NVL(PA.DESMONTAR_AUTOMATICO, 0) DESMONTAR_AUTOMATICO, NVL(L.ID_PALLET, 0) ID_PALLET, IRP.ID_RECEPCAO_PRODUTO,
+       P.CODIGO_PRODUTO, P.DESCRICAO DESC_PRODUTO, P.TIPO_CLASSIFICACAO, P.FORMA_MOVIMENTACAO, P.MOVIMENTACAO_PRODUCAO,
        P.APURACAO_QUANTIDADE_EXPEDIDA
   FROM VORKA_PCP.LOTE_ENTRADA L, VORKA_VEN.PRODUTO P, VORKA_MAT.ALMOXARIFADO A, VORKA_PCP.QUARTEIO Q,
-       VORKA_VEN.ITEM_RECEPCAO_PRODUTO IRP
+       VORKA_VEN.ITEM_RECEPCAO_PRODUTO IRP, VORKA_PCP.PALLET PA
  WHERE L.NUMERO_CAIXA = :NUMERO_CAIXA AND A.CODIGO_ALMOXARIFADO = L.CODIGO_ALMOXARIFADO
    AND A.CODIGO_EMPRESA = :CODIGO_EMPRESA AND L.SEQUENCIAL_PRODUTO = P.SEQUENCIAL_PRODUTO
    AND L.CANCELADO = 0 AND L.EXPEDIDO = 0 AND L.ID_ITEM_PEDIDO_LOTE IS NULL
    AND L.ID_LOTE_ENTRADA = Q.ID_LOTE_ENTRADA(+) AND L.ID_ITEM_RECEPCAO_PRODUTO = IRP.ID_ITEM_RECEPCAO_PRODUTO(+)
+   AND L.ID_PALLET = PA.ID_PALLET(+)
  ORDER BY L.ID_LOTE_ENTRADA DESC)";
 
 }  // namespace
@@ -113,7 +114,7 @@ void TF_PesagemDesossaDetalhe::AjustaFormaEntrada() {
     }
 }
 
-void TF_PesagemDesossaDetalhe::validarEtiqueta() {
+void TF_PesagemDesossaDetalhe::validarEtiqueta(const PassosLeitura* leitura) {
     Ocupado ocupado(*this);
     const int modo = cxRadioGroup1->ItemIndex();
     const bool leitorTeclado = parametroPeriferico.TipoLeitor == QLatin1String("L");
@@ -164,6 +165,7 @@ void TF_PesagemDesossaDetalhe::validarEtiqueta() {
     const QString numero = NumeroCaixaDoCodigo(codigo, posicao, digitos);
     // 3
     tipo_peca = TipoPecaDoCodigo(codigo, modo);
+    if (leitura && leitura->antesDoNumero && !leitura->antesDoNumero(numero)) return;
     // 4
     if (numero.isEmpty()) return recusa(QStringLiteral("Código de Barras Inválido!"), 24, painel);
     // 5
@@ -183,6 +185,7 @@ void TF_PesagemDesossaDetalhe::validarEtiqueta() {
         v_erro = true;
         return;
     }
+    if (leitura && leitura->aposDevolucao && !leitura->aposDevolucao()) return;
     // 7
     const bool quebraFrio =
         !Q_Parametros.IsEmpty() && Q_Parametros.FieldByName(QStringLiteral("UTILIZA_QUEBRA_FRIO_DESOSSA")).AsInteger() == 1;
@@ -236,6 +239,7 @@ void TF_PesagemDesossaDetalhe::validarEtiqueta() {
     if (!Q_VerificaPesagem.IsEmpty()) return recusa(QStringLiteral("Etiqueta já lida na Desossa!"), 24, painel);
     if (caixa("CANCELADO").AsInteger() == 1) return recusa(QStringLiteral("Esta etiqueta está cancelada no sistema!"), 24, painel);
     if (caixa("EXPEDIDO").AsInteger() == 1) return recusa(QStringLiteral("Produto já expedido!"), 24, painel);
+    if (leitura && leitura->aposExpedicao && !leitura->aposExpedicao()) return;
     // 14. direct acceptance
     auto produtoDaCaixa = [&] {
         if (Contexto.RECLAS_PRODUTOS_ENTR_DESOSSA != 0 && !Edit3->text().trimmed().isEmpty()) return;
