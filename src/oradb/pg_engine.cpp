@@ -185,6 +185,7 @@ QString routineName(const QString& oracleName)
 unsigned paramType(char type)
 {
     switch (type) {
+    case 'I': return kInt8;
     case 'N': return kNumeric;
     case 'T': return kText;
     case 'D': return kTimestamp;
@@ -303,7 +304,7 @@ struct Params {
 };
 }  // namespace
 
-void Connection::run(const QString& sql, const std::vector<Variant>& params, const std::vector<unsigned>& types, Result* out)
+void Connection::run(const QString& sql, const std::vector<Variant>& params, const std::vector<unsigned>& types, Result* out, bool guarded)
 {
     if (broken()) recover();
     QString key = sql;
@@ -312,17 +313,68 @@ void Connection::run(const QString& sql, const std::vector<Variant>& params, con
     for (unsigned t : types) key += QString::number(t) + QLatin1Char(',');
     auto it = prepared_.find(key);
     if (it == prepared_.end()) {
-        const QByteArray name = "oradb_" + QByteArray::number(++nextName_);
-        std::vector<Oid> oids(types.begin(), types.end());
-        check(PQprepare(conn_, name.constData(), sql.toUtf8().constData(), int(oids.size()), oids.data()), sql, nullptr);
         if (prepared_.size() > 2000) {
             exec(QStringLiteral("DEALLOCATE ALL"));
             prepared_.clear();
         }
+        const QByteArray name = "oradb_" + QByteArray::number(++nextName_);
+        std::vector<Oid> oids(types.begin(), types.end());
+        check(PQprepare(conn_, name.constData(), sql.toUtf8().constData(), int(oids.size()), oids.data()), sql, nullptr);
         it = prepared_.insert(key, name);
     }
     Params p(params);
-    check(PQexecPrepared(conn_, it.value().constData(), int(p.values.size()), p.values.data(), nullptr, nullptr, 0), sql, out);
+    if (!guarded) {
+        check(PQexecPrepared(conn_, it.value().constData(), int(p.values.size()), p.values.data(), nullptr, nullptr, 0), sql, out);
+        return;
+    }
+    // savepoint, statement and release in one round trip
+    static const char* const save = "SAVEPOINT ORA_STMT";
+    static const char* const release = "RELEASE SAVEPOINT ORA_STMT";
+    PGresult* got[3] = {nullptr, nullptr, nullptr};
+    struct Free {
+        PGresult** r;
+        ~Free()
+        {
+            for (int i = 0; i < 3; ++i) PQclear(r[i]);
+        }
+    } freeAll{got};
+    const bool sent = PQenterPipelineMode(conn_) == 1 && PQsendQueryParams(conn_, save, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
+                      PQsendQueryPrepared(conn_, it.value().constData(), int(p.values.size()), p.values.data(), nullptr, nullptr, 0) == 1 &&
+                      PQsendQueryParams(conn_, release, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 && PQpipelineSync(conn_) == 1;
+    // each query's results end with a null; the sync point closes the pipeline
+    int query = 0;
+    for (int idle = 0; sent && idle < 4;) {
+        PGresult* r = PQgetResult(conn_);
+        if (!r) {
+            if (query < 3) ++query;
+            else ++idle;
+            if (broken()) break;
+            continue;
+        }
+        if (PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
+            PQclear(r);
+            break;
+        }
+        if (query < 3 && !got[query]) got[query] = r;
+        else PQclear(r);
+    }
+    PQexitPipelineMode(conn_);
+    auto ok = [](PGresult* r) { return r && (PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK); };
+    if (!ok(got[0])) raise(conn_, got[0], QString::fromLatin1(save));
+    if (!ok(got[1])) {
+        // only this statement is undone: the transaction goes on
+        if (!broken()) {
+            try {
+                exec(QStringLiteral("ROLLBACK TO SAVEPOINT ORA_STMT; RELEASE SAVEPOINT ORA_STMT"));
+            } catch (const Error&) {
+            }
+        }
+        raise(conn_, got[1] && PQresultStatus(got[1]) != PGRES_PIPELINE_ABORTED ? got[1] : nullptr, sql);
+    }
+    if (!ok(got[2])) raise(conn_, got[2], QString::fromLatin1(release));
+    PGresult* r = got[1];
+    got[1] = nullptr;
+    check(r, sql, out);
 }
 
 void Connection::once(const QString& sql, const std::vector<Variant>& params, Result* out)

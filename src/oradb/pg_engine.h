@@ -30,7 +30,7 @@ QString objectName(const QString& oracleName);
 // vorka.f. The ERP's schema on the server provides those the screens call with columns.
 QString routineName(const QString& oracleName);
 
-// Parameter type of a bind: 'N' number, 'T' text, 'D' date, 'B' blob, '?' unknown.
+// Parameter type of a bind: 'I' whole number, 'N' number, 'T' text, 'D' date, 'B' blob, '?' unknown.
 unsigned paramType(char type);
 
 struct Result {
@@ -52,8 +52,10 @@ public:
     // One or more statements without parameters or results (schema scripts, transaction control).
     void exec(const QString& sql);
     // A statement with parameters; types[i] is the parameter type of params[i] (paramType()).
-    // Prepared once per distinct text and types on this connection.
-    void run(const QString& sql, const std::vector<Variant>& params, const std::vector<unsigned>& types, Result* out);
+    // Prepared once per distinct text and types on this connection. guarded: inside a transaction,
+    // a failing statement is undone alone (a savepoint around it) and the transaction goes on.
+    void run(const QString& sql, const std::vector<Variant>& params, const std::vector<unsigned>& types, Result* out,
+             bool guarded = false);
     // The same without caching the prepared statement (the layer's own catalogue look-ups).
     void once(const QString& sql, const std::vector<Variant>& params, Result* out);
 

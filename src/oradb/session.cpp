@@ -604,7 +604,9 @@ void SessionPrivate::atomically(bool savepoint, const std::function<void(const Q
         ~Sincronia() { if (on) sqlite3_exec(d.db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr); }
     } sincronia{*this, !pg && own && sequencesOnly && !file.isEmpty() && file != QLatin1String(":memory:")};
     if (sincronia.on) control("PRAGMA synchronous=NORMAL");
-    if (own) control(lockFree ? "BEGIN" : "BEGIN IMMEDIATE");
+    // the server takes the transaction and its savepoint (and later their ends) in one round trip
+    const bool joined = pg && own && savepoint;
+    if (own && !joined) control(lockFree ? "BEGIN" : "BEGIN IMMEDIATE");
     QString sp;
     if (savepoint) {
         static const QString names[] = {"ORA_SP0", "ORA_SP1", "ORA_SP2", "ORA_SP3", "ORA_SP4", "ORA_SP5", "ORA_SP6", "ORA_SP7"};
@@ -612,7 +614,8 @@ void SessionPrivate::atomically(bool savepoint, const std::function<void(const Q
                                             "SAVEPOINT ORA_SP4", "SAVEPOINT ORA_SP5", "SAVEPOINT ORA_SP6", "SAVEPOINT ORA_SP7"};
         ++savepoints;  // nesting level: names repeat
         sp = savepoints < 8 ? names[savepoints] : QStringLiteral("ORA_SP%1").arg(savepoints);
-        if (savepoints < 8) control(saves[savepoints]);
+        if (joined) pg->exec(QStringLiteral("BEGIN; SAVEPOINT ") + sp);
+        else if (savepoints < 8) control(saves[savepoints]);
         else control(QStringLiteral("SAVEPOINT ") + sp);
     }
     struct Level {
@@ -624,10 +627,13 @@ void SessionPrivate::atomically(bool savepoint, const std::function<void(const Q
         body(sp);
         static const char* const releases[] = {"RELEASE ORA_SP0", "RELEASE ORA_SP1", "RELEASE ORA_SP2", "RELEASE ORA_SP3",
                                                "RELEASE ORA_SP4", "RELEASE ORA_SP5", "RELEASE ORA_SP6", "RELEASE ORA_SP7"};
-        if (savepoint && savepoints < 8) control(releases[savepoints]);
-        else if (savepoint) control(QStringLiteral("RELEASE ") + sp);
-
-        if (own && engineInTransaction()) control("COMMIT");
+        if (joined) {
+            if (engineInTransaction()) pg->exec(QStringLiteral("RELEASE %1; COMMIT").arg(sp));
+        } else {
+            if (savepoint && savepoints < 8) control(releases[savepoints]);
+            else if (savepoint) control(QStringLiteral("RELEASE ") + sp);
+            if (own && engineInTransaction()) control("COMMIT");
+        }
     } catch (...) {
         std::optional<Error> keep = pendingError;
         pendingError.reset();
@@ -662,14 +668,17 @@ void SessionPrivate::executePrepared(Prepared& p, BindSource& binds, ResultSet* 
     DepthGuard depthGuard(depth);
     // inside a transaction (or a running statement) a single statement is atomic by itself
     const bool ownTransaction = depth <= 1 && !explicitTxn && !engineInTransaction();
+    // on the server a statement outside a transaction is atomic by itself, unless package
+    // routines run on the client beside it
+    const bool alone = pg && p.tr.clientCalls.empty();
     switch (p.kind) {
     case Prepared::Query:
-        if (p.tr.writes && ownTransaction)
+        if (p.tr.writes && ownTransaction && !alone)
             atomically(false, [&](const QString&) { run(p.tr, binds, rs); }, p.lockFree, !p.tr.callsWriter);
         else run(p.tr, binds, rs);
         break;
     case Prepared::Dml:
-        if (ownTransaction) atomically(false, [&](const QString&) { run(p.tr, binds, rs); }, p.lockFree);
+        if (ownTransaction && !alone) atomically(false, [&](const QString&) { run(p.tr, binds, rs); }, p.lockFree);
         else run(p.tr, binds, rs);
         break;
 

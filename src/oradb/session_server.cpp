@@ -3,6 +3,8 @@
 #include "registry.h"
 #include "session_p.h"
 
+#include <cmath>
+
 namespace oradb {
 
 namespace {
@@ -10,8 +12,10 @@ namespace {
 char typeOf(const Variant& v, char declared)
 {
     switch (v.kind()) {
-    case Variant::Int:
-    case Variant::Double: return 'N';
+    // whole numbers go as bigint: compared with an integer key the server uses its index, where a
+    // numeric parameter would make it convert every row
+    case Variant::Int: return 'I';
+    case Variant::Double: return v.toDouble() == std::trunc(v.toDouble()) && std::fabs(v.toDouble()) < 9e15 ? 'I' : 'N';
     case Variant::Text: return 'T';
     case Variant::Date: return 'D';
     case Variant::Blob: return 'B';
@@ -168,20 +172,7 @@ void SessionPrivate::runOnServer(const sql::Translation& tr, BindSource& binds, 
     pg::Result out;
     // inside a transaction a failing statement must not end it: the server would refuse every
     // later statement of the transaction, where Oracle only undoes the one statement
-    const bool guard = pg->inTransaction();
-    if (guard) pg->exec(QStringLiteral("SAVEPOINT ORA_STMT"));
-    try {
-        pg->run(tr.sql, values, types, &out);
-    } catch (...) {
-        if (guard && pg->inTransaction()) {
-            try {
-                pg->exec(QStringLiteral("ROLLBACK TO SAVEPOINT ORA_STMT; RELEASE SAVEPOINT ORA_STMT"));
-            } catch (const Error&) {
-            }
-        }
-        throw;
-    }
-    if (guard) pg->exec(QStringLiteral("RELEASE SAVEPOINT ORA_STMT"));
+    pg->run(tr.sql, values, types, &out, pg->inTransaction());
     if (!rs) return;
     if (tr.isQuery) {
         rs->cols.clear();
