@@ -355,6 +355,7 @@ TEST_F(Lote, PalletGravadoInteiro) {
     EXPECT_EQ(db.count("VORKA_PCP.LOTE_ENTRADA", "ID_LOTE_ENTRADA IN (21, 22, 23) AND CANCELADO = 1"), 3);
     EXPECT_EQ(db.count("VORKA_PEC.PESAGEM_DESOSSA", "ETIQUETA_RASTREABILIDADE = '00000022' AND SEQUENCIAL_PRODUTO = 2"), 1);
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM VORKA_PEC.PESAGEM_DESOSSA WHERE NOME_TERMINAL = 'TERM01'").toInt(), 3);
+    EXPECT_FALSE(db.scalar("SELECT DATA_DESMONTAGEM FROM VORKA_PCP.PALLET WHERE ID_PALLET = 7").isNull());
 
     le(*f, "P7");
     EXPECT_TRUE(mostrou("Não foi encontrado o Pallet 7, verifique se o mesmo foi desmontado!", 16));
@@ -477,4 +478,33 @@ TEST_F(Lote, PalletMortoNoMeioNaoDeixaNada) {
     // the dismantled pallet lets its boxes go
     EXPECT_EQ(db.count("VORKA_PCP.LOTE_ENTRADA", "ID_LOTE_ENTRADA BETWEEN 1000 AND 1299 AND CANCELADO = 1"), 300);
     EXPECT_FALSE(db.scalar("SELECT DATA_DESMONTAGEM FROM VORKA_PCP.PALLET WHERE ID_PALLET = 7").isNull());
+}
+
+// A rack read in mode Leitor books each of its boxes at once, all in one transaction.
+TEST_F(Lote, GancheiraGravadaInteira) {
+    gancheira(5, {11, 12, 13});
+    auto f = abreLeitor();
+    le(*f, "G5");
+    EXPECT_FALSE(f->v_erro) << textos().join(" | ").toStdString();
+    EXPECT_FALSE(f->lendo_gancheira);
+    EXPECT_FALSE(oradb::Database::find("Data_Base")->InTransaction());
+    EXPECT_EQ(producao(), (QStringList{"1;6;11;L", "2;7;12;L", "3;8;13;L"}));
+    EXPECT_EQ(db.count("VORKA_PCP.LOTE_ENTRADA", "ID_GANCHEIRA = 5 AND CANCELADO = 1"), 3);
+}
+
+// A rack whose second box was consumed meanwhile books nothing: the first box's row is undone
+// and the other boxes stay unconsumed.
+TEST_F(Lote, GancheiraComCaixaConsumidaNaoGravaNada) {
+    gancheira(5, {11, 12, 13});
+    db.exec("INSERT INTO VORKA_PEC.PESAGEM_DESOSSA (ID_PESAGEM_DESOSSA, ID_ORDEM_PRODUCAO, NUMERO, PESO, ID_LOTE_ENTRADA) "
+            "VALUES (900, 99, 1, 7, 12)");
+    auto f = abreLeitor();
+    le(*f, "G5");
+    EXPECT_TRUE(mostrou("Etiqueta já lida na Desossa!")) << textos().join(" | ").toStdString();
+    EXPECT_TRUE(f->v_erro);
+    EXPECT_TRUE(f->erroEtqGancheira);
+    EXPECT_FALSE(f->lendo_gancheira);
+    EXPECT_FALSE(oradb::Database::find("Data_Base")->InTransaction());
+    EXPECT_TRUE(producao().isEmpty());
+    EXPECT_EQ(db.count("VORKA_PCP.LOTE_ENTRADA", "ID_GANCHEIRA = 5 AND CANCELADO = 0"), 3);
 }
