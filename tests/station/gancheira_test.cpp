@@ -258,13 +258,8 @@ protected:
         EXPECT_EQ(f->cxRadioGroup1->ItemIndex(), 2);
         return f;
     }
-    static void le(TF_PesagemDesossaDetalhe& f, const QString& codigo) {
-        f.v_erro = false;
-        f.CodBarra = codigo;
-        f.Edit6->setText(codigo);
-        if (codigo.startsWith('G')) f.LeEtiquetaGancheira();
-        else f.LeEtiquetaPallet();
-    }
+    // A code read as the reader hands it over: through the station's dispatch by prefix.
+    static void le(TF_PesagemDesossaDetalhe& f, const QString& codigo) { f.LerCodigoBarraAcumulado(codigo); }
     QStringList producao() {
         QStringList l;
         oradb::Query q(&db.owner());
@@ -291,10 +286,10 @@ TEST_F(Lote, EtiquetasRecusadas) {
         int tamanho;
     } casos[] = {
         {"G999", 2, "A Etiqueta de Gancheira não Encontrada no Sistema! ", 20},
-        {"GX1", 2, "A Etiqueta de Gancheira não Encontrada no Sistema! ", 20},
+        {"GX1", 2, "Etiqueta inválida!", 27},
         {"G5", 2, "Etiqueta da Gancheira já foi desmontada em 08/03/2026 pelo usuário FULANO! ", 18},
         {"P999", 2, "Não foi encontrado o Pallet 999, verifique se o mesmo foi desmontado!", 16},
-        {"P7A", 2, "Não foi encontrado o Pallet 7A, verifique se o mesmo foi desmontado!", 16},
+        {"P7A", 2, "Etiqueta inválida!", 27},
         {"P7", 0, "É Necessário informar a Forma de Entrada Leitor para a leitura de Pallet! ", 20},
     };
     auto f = abre();
