@@ -453,17 +453,6 @@ void falhaPallet(TF_PesagemDesossaDetalhe& f, oradb::Database* base, bool dono, 
                          QStringLiteral(".:: Erro ::."), platform::MsgIcon::Error);
 }
 
-// Takes an emptied pallet apart, its boxes leaving it.
-void desmontaPallet(double id_pallet) {
-    oradb::Query q;
-    q.setDatabaseName(db::kDataBase);
-    q.SQL.Add(QStringLiteral("BEGIN"));
-    q.SQL.Add(QStringLiteral("VORKA_PCP.PKG_PALLET.DESMONTAR_PALLET(:ID_PALLET , 1);"));
-    q.SQL.Add(QStringLiteral("END;"));
-    q.ParamByName(QStringLiteral("ID_PALLET")).setAsFloat(id_pallet);
-    q.ExecSQL();
-}
-
 // Starts the pallet's own transaction; one left open by someone else is never adopted.
 bool iniciaTransacao(oradb::Database* base) {
     if (base->InTransaction())
@@ -580,7 +569,7 @@ void TF_PesagemDesossaDetalhe::ConfirmaPalletTendal(const QString&, double peso)
             LiberaMemoria();
         }
         // 3. emptied only when its boxes were booked, inside the booking
-        if (!v_erro && gravadas > 0) desmontaPallet(cdsPalletTendal.back().ID_PALLET);
+        if (!v_erro && gravadas > 0) DesmontarPallet(cdsPalletTendal.back().ID_PALLET);
         // nothing booked: nothing of this weighing stays
         if (!v_erro && gravadas == 0 && dono && base->InTransaction()) base->Rollback();
     } catch (const std::exception& e) {
@@ -726,7 +715,7 @@ void TF_PesagemDesossaDetalhe::ConfirmaPalletAgrupadoPorLote(const QString&, dou
             gravou = gravaCaixaPallet(*this, peso, id);
             // the pallets whose boxes were all taken are emptied with the booking
             if (gravou && tipo == QLatin1String("OP"))
-                for (double pallet : selecao.palletsVazios) desmontaPallet(pallet);
+                for (double pallet : selecao.palletsVazios) DesmontarPallet(pallet);
         }
         // nothing booked: the boxes stay as they were
         if (!v_erro && !gravou && dono && base->InTransaction()) base->Rollback();
