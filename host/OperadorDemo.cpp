@@ -29,18 +29,20 @@ T* filho(QWidget* w, const char* name) {
     return w ? w->findChild<T*>(QLatin1String(name)) : nullptr;
 }
 
-// One line to the scale simulator's input; never blocks (no reader: an error).
-bool escreveBalanca(const QString& arquivo, double kg) {
+// One line to a simulator's input; never blocks (no reader: an error).
+bool escreveLinha(const QString& arquivo, const QByteArray& texto) {
     const int fd = ::open(arquivo.toLocal8Bit().constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        std::fprintf(stderr, "desossa-host: scale control %s: %s\n", qPrintable(arquivo), std::strerror(errno));
+        std::fprintf(stderr, "desossa-host: simulator control %s: %s\n", qPrintable(arquivo), std::strerror(errno));
         return false;
     }
-    const QByteArray linha = QByteArray::number(kg, 'f', 2) + '\n';
+    const QByteArray linha = texto + '\n';
     const bool ok = ::write(fd, linha.constData(), size_t(linha.size())) == linha.size();
     ::close(fd);
     return ok;
 }
+
+bool escreveBalanca(const QString& arquivo, double kg) { return escreveLinha(arquivo, QByteArray::number(kg, 'f', 2)); }
 
 QString textosVisiveis(QWidget* w) {
     QStringList t;
@@ -91,7 +93,7 @@ QList<CaixaDemo> lerCaixas(const QString& texto, bool* ok) {
 }
 
 void armStation(const EstacaoDemo& demo, int* falhou) {
-    enum class Fase { Lista, Produto, Abrindo, Carrega, Pesa, Descarrega, Foto };
+    enum class Fase { Lista, Produto, Abrindo, Carrega, Pesa, Descarrega, Le, Lido, Foto };
     struct Estado {
         Fase fase = Fase::Lista;
         int ticks = 0;
@@ -128,6 +130,10 @@ void armStation(const EstacaoDemo& demo, int* falhou) {
         switch (e->fase) {
         case Fase::Lista: return;
         case Fase::Produto: {
+            if (!demo.leitura.isEmpty()) {
+                vai(Fase::Le);
+                return;
+            }
             auto* edit = filho<QLineEdit>(station, "Edit3");
             if (!edit) return;
             edit->setText(demo.produto);
@@ -195,6 +201,32 @@ void armStation(const EstacaoDemo& demo, int* falhou) {
             ++e->caixa;
             vai(Fase::Carrega);
             return;
+        case Fase::Le:
+            // the reader sends the label once the station has settled
+            if (e->ticks < 10) return;
+            e->registradas = registradas ? registradas->text() : QString();
+            if (!escreveLinha(demo.controleLeitor, demo.leitura.toLatin1())) {
+                *falhou = 1;
+                vai(Fase::Foto);
+                return;
+            }
+            vai(Fase::Lido);
+            return;
+        case Fase::Lido: {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && modal != station) {
+                std::fprintf(stderr, "desossa-host: label %s: %s\n", qPrintable(demo.leitura), qPrintable(textosVisiveis(modal)));
+                *falhou = 1;
+                vai(Fase::Foto);
+            } else if (registradas && registradas->text() != e->registradas) {
+                vai(Fase::Foto);
+            } else if (e->ticks > 150) {
+                std::fprintf(stderr, "desossa-host: label %s was not booked\n", qPrintable(demo.leitura));
+                *falhou = 1;
+                vai(Fase::Foto);
+            }
+            return;
+        }
         case Fase::Foto:
             if (e->ticks < 5) return;  // let it lay out and paint
             timer->stop();

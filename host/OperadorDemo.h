@@ -15,6 +15,8 @@ struct EstacaoDemo {
     QString produto;          // product typed at the station
     QList<CaixaDemo> caixas;  // boxes booked in order; none: only the live weight is pictured
     QString controleBalanca;  // the scale simulator's input (a FIFO): one weight per line
+    QString leitura;          // a raw-material label the serial reader sends (mode Leitor books it)
+    QString controleLeitor;   // the reader simulator's input (a FIFO): one code per line
 };
 
 // "21.64,16.2,13.3/3" → three boxes, the last one of three pieces. Empty on a malformed list.

@@ -5,7 +5,8 @@
 //                [--server-name NAME] [--param KEY=VALUE]... [--modeless] [--screenshot PNG]
 //                [--screenshot-window NAME]
 //                [--station-screenshot PNG --station-line ID --station-product CODE
-//                 [--station-boxes KG[/PIECES],... --scale-control FIFO]]
+//                 [--station-boxes KG[/PIECES],... --scale-control FIFO]
+//                 [--station-read CODE --reader-control FIFO]]
 //
 // --station-screenshot plays the operator for the demo: it chooses the line in the list, starts
 // the weighing station on the line's first order and types the product. Without boxes it waits
@@ -119,13 +120,18 @@ int main(int argc, char** argv) {
     QCommandLineOption scaleControlOpt(QStringLiteral("scale-control"),
                                        QStringLiteral("The scale simulator's input (FIFO) the boxes are written to."),
                                        QStringLiteral("file"));
+    QCommandLineOption readOpt(QStringLiteral("station-read"), QStringLiteral("Label the serial reader sends to the station."),
+                               QStringLiteral("code"));
+    QCommandLineOption readerControlOpt(QStringLiteral("reader-control"),
+                                        QStringLiteral("The reader simulator's input (FIFO) the label is written to."),
+                                        QStringLiteral("file"));
     QCommandLineOption shotOpt(QStringLiteral("screenshot"), QStringLiteral("Save the plug-in window to a PNG and close it."),
                                QStringLiteral("file"));
     QCommandLineOption shotWindowOpt(QStringLiteral("screenshot-window"),
                                      QStringLiteral("With --screenshot: the window (object name) to save; the host then ends."),
                                      QStringLiteral("name"));
     cli.addOptions({dbOpt, userOpt, pwOpt, rolePwOpt, langOpt, companyOpt, serverOpt, paramOpt, modelessOpt, shotOpt, shotWindowOpt,
-                    stationShotOpt, stationLineOpt, stationProductOpt, boxesOpt, scaleControlOpt});
+                    stationShotOpt, stationLineOpt, stationProductOpt, boxesOpt, scaleControlOpt, readOpt, readerControlOpt});
     cli.process(app);
 
     const QString file = cli.value(dbOpt);
@@ -200,6 +206,10 @@ int main(int argc, char** argv) {
         if (!ok) return fail(QStringLiteral("--station-boxes needs KG[/PIECES],..."));
         if (!demo.caixas.isEmpty() && demo.controleBalanca.isEmpty())
             return fail(QStringLiteral("--station-boxes needs --scale-control"));
+        demo.leitura = cli.value(readOpt);
+        demo.controleLeitor = cli.value(readerControlOpt);
+        if (!demo.leitura.isEmpty() && demo.controleLeitor.isEmpty())
+            return fail(QStringLiteral("--station-read needs --reader-control"));
         armStation(demo, &boxFailed);
     }
     const bool modal = !cli.isSet(modelessOpt);

@@ -26,7 +26,7 @@ done
 
 scripts/setup.sh
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$BUILD" --target desossa-host desossa desossa-erp label-printer desossa-etiqueta scale-sim -j"$(nproc)"
+cmake --build "$BUILD" --target desossa-host desossa desossa-erp label-printer desossa-etiqueta scale-sim reader-sim desossa-sql -j"$(nproc)"
 
 mkdir -p "$OUT/work"
 chmod 700 "$OUT"
@@ -147,3 +147,40 @@ SELECT O.ID_ORDEM_PRODUCAO, P.CODIGO_PRODUTO, P.DESCRICAO, O.QUANTIDADE, O.SITUA
 SQL
 scripts/pg-server.sh stop "$BUILD/pg-demo"
 echo "PostgreSQL: $OUT/postgresql-ordens.tsv ($(($(wc -l < "$OUT/postgresql-ordens.tsv") - 1)) orders of today)"
+# Raw-material label reading: a copy of the plant whose line "Desossa Bovinos" reads labels in
+# mode Leitor through a serial barcode reader (reader-sim on a pseudo-terminal standing in for
+# COM2). The demo operator opens the station and the reader sends the label of box 90000001; the
+# station finds the order of its raw material and books it at once. Saved to
+# out/demo/leitura-etiqueta.png and the booked row to out/demo/leitura.tsv.
+rm -f "$OUT/leitura.db" "$OUT/leitura.db-wal" "$OUT/leitura.db-shm"
+cp "$OUT/plant.db" "$OUT/leitura.db"
+"$BUILD/bin/desossa-sql" --db "$OUT/leitura.db" >/dev/null <<'SQL'
+INSERT INTO VORKA_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, DESCRICAO, CODIGO_EMPRESA) VALUES (1, 'Câmara de matéria-prima', 1);
+UPDATE VORKA_PCP.LINHA_PRODUCAO SET FORMA_ENTRADA_PADRAO = 'L' WHERE ID_LINHA_PRODUCAO = 1;
+UPDATE VORKA_PCP.PARAMETROS SET LOCALIZA_MATERIA_PRIMA_DESOSSA = 1 WHERE CODIGO_EMPRESA = 1;
+UPDATE VORKA_PCP.PARAMETRO_BALANCA SET TIPO_LEITOR = 'S', PORTA_LEITOR = 'COM2', BITS_SEGUNDOS_LEITOR = 9600,
+  BITS_DADOS_LEITOR = 8, BITS_PARADA_LEITOR = 1, STRING_FIM_LEITOR = CHR(13) WHERE CODIGO_EMPRESA = 1;
+INSERT INTO VORKA_PCP.PARAMETRO_CODIGO_BARRAS (ID_PARAMETRO_CODIGO_BARRAS, CODIGO_EMPRESA, CAMPO_CHAVE) VALUES (8, 1, 8);
+INSERT INTO VORKA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS (ID_ITEM_PARAMETRO_CODIGO_BARRAS, ID_PARAMETRO_CODIGO_BARRAS,
+  COLUNA_RELACIONADA, POSICAO, QTD_DIGITOS) VALUES (8, 8, 'NUMERO_CAIXA', 1, 8);
+SQL
+rm -f "$OUT/leitor" "$OUT/reader-sim.out"
+mkfifo "$OUT/leitor"
+exec 4<>"$OUT/leitor"
+"$BUILD/bin/reader-sim" < "$OUT/leitor" > "$OUT/reader-sim.out" &
+READER_PID=$!
+trap 'kill "$PRINTER_PID" "$SCALE_PID" "$SCALE_TCP_PID" "$READER_PID" 2>/dev/null || true' EXIT
+for _ in $(seq 50); do [ -s "$OUT/reader-sim.out" ] && break; sleep 0.1; done
+rm -f "$OUT/leitura-etiqueta.png"
+DESOSSA_SERIAL_ALIASES="COM2=$(head -1 "$OUT/reader-sim.out")" xvfb-run -a -s "-screen 0 1280x800x24" \
+  "$BUILD/bin/desossa-host" --db "$OUT/leitura.db" --user OPERADOR --password-file "$OUT/password" \
+  --role-password-file "$OUT/role-password" --language 1 --company 1 --station-screenshot "$OUT/leitura-etiqueta.png" \
+  --station-line 1 --station-read 90000001 --reader-control "$OUT/leitor"
+test -s "$OUT/leitura-etiqueta.png"
+"$BUILD/bin/desossa-sql" --db "$OUT/leitura.db" > "$OUT/leitura.tsv" <<'SQL'
+SELECT D.ID_ORDEM_PRODUCAO, L.NUMERO_CAIXA, D.PESO, D.FORMA_ENTRADA, D.ETIQUETA_RASTREABILIDADE
+  FROM VORKA_PEC.PESAGEM_DESOSSA D, VORKA_PCP.LOTE_ENTRADA L
+ WHERE D.ID_LOTE_ENTRADA = L.ID_LOTE_ENTRADA AND D.FORMA_ENTRADA = 'L';
+SQL
+test "$(wc -l < "$OUT/leitura.tsv")" -ge 2
+echo "label reading: $OUT/leitura-etiqueta.png, booked row in $OUT/leitura.tsv"
