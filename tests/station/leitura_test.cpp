@@ -6,6 +6,7 @@
 #include "fixture.h"
 #include "platform/serial/ComPort.h"
 #include "platform/ui/Modal.h"
+#include "production/station/LeituraEtiqueta.h"
 #include "production/station/rules/Modos.h"
 
 #include <QApplication>
@@ -248,4 +249,41 @@ TEST_F(Leitura, NadaSeLeEnquantoUmaMensagemEspera) {
     digita(*f, kCaixa);
     EXPECT_EQ(linhas(), QStringList({"70:20:L:00012345"})) << textos().join(" | ").toStdString();
     EXPECT_FALSE(f->v_erro);
+}
+
+// In "Leitor e Balança", with the plant's own quarter labels, a quarter label whose side is the
+// letter "A" is read as side 1: the slaughter record and the piece are taken and the weighing
+// opens; on a rack of two pieces the label joins the rack's list instead.
+TEST_F(Leitura, QuarteioNoLeitorEBalancaAbreAPesagemOuEntraNaGancheira) {
+    const char* codigo = "R0000000000123A2";
+    caixa(80, codigo, 30);
+    db.insert("VORKA_PCP.QUARTEIO", {{"ID_QUARTEIO", 1}, {"ID_LOTE_ENTRADA", 80}, {"ID_REGISTRO_ABATE", 123}, {"BANDA", 1},
+                                     {"TIPO_PECA", 2}, {"SEQUENCIAL_PRODUTO", 1}});
+    db.insert("VORKA_PEC.REGISTRO_ABATE", {{"ID_REGISTRO_ABATE", 123}, {"ID_CARCACA_PESAGEM", 500}, {"SEQUENCIA_ABATE", 12},
+                                           {"DATA_ABATE", Variant::date(hoje - 1)}});
+    for (bool gancheira : {false, true}) {
+        SCOPED_TRACE(gancheira ? "gancheira de duas peças" : "uma peça");
+        auto f = abre();
+        f->cxRadioGroup1->Item(station::mLeitorBalanca)->click();
+        ASSERT_EQ(f->cxRadioGroup1->ItemIndex(), station::mLeitorBalanca);
+        f->versaoControleEstoque = 2;
+        if (gancheira) {
+            f->cbGancheira->setChecked(true);
+            f->SpinGancheira->setValue(2);
+        }
+        f->LerCodigoBarraAcumulado(QString::fromLatin1(codigo));
+        EXPECT_FALSE(f->v_erro) << textos().join(" | ").toStdString();
+        EXPECT_EQ(f->id_registro_abate, 123);
+        EXPECT_EQ(f->banda, 1);
+        EXPECT_EQ(f->tipo_peca, 2);
+        EXPECT_TRUE(f->LeuEtiquetaRastreabilidade);
+        if (gancheira) {
+            ASSERT_NE(F_PesagemDesossaLeituraEtiqueta, nullptr);
+            EXPECT_EQ(F_PesagemDesossaLeituraEtiqueta->Lidas(), 1);
+            EXPECT_TRUE(F_PesagemDesossaLeituraEtiqueta->ContemEtiqueta(QStringLiteral("R000000000012312")));
+        } else {
+            EXPECT_EQ(f->SpeedButton10->text(), QStringLiteral("F1-E&ncerrar"));
+        }
+        EXPECT_TRUE(linhas().isEmpty());
+    }
 }

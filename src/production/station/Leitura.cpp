@@ -6,6 +6,7 @@
 #include "platform/format/Format.h"
 #include "platform/serial/ComPort.h"
 #include "platform/ui/Modal.h"
+#include "production/station/LeituraEtiqueta.h"
 #include "production/station/PesagemDesossaDetalhe.h"
 #include "production/station/rules/Classificacao.h"
 #include "production/station/rules/Confirmacao.h"
@@ -825,6 +826,8 @@ void TF_PesagemDesossaDetalhe::LeEtiquetaQuarteio() {
                        "AND ID_ORDEM_PRODUCAO = :O"),
         {{QStringLiteral("E"), oradb::Variant(Edit6->text())}, {QStringLiteral("O"), oradb::Variant(OrdemAtual())}});
     if (!lidaAntes.isNull()) return painel(QStringLiteral("Etiqueta já Lida!"), 30);
+    if (F_PesagemDesossaLeituraEtiqueta && F_PesagemDesossaLeituraEtiqueta->ContemEtiqueta(Edit6->text()))
+        return mensagem(QStringLiteral("Etiqueta já Lida!"), 30);
     // 4.7
     oradb::Query r;
     r.setDatabaseName(db::kDataBase);
@@ -862,7 +865,12 @@ void TF_PesagemDesossaDetalhe::LeEtiquetaQuarteio() {
         return;
     }
     // 4.13
-    if (cbGancheira->isChecked() && SpinGancheira->value() > 1) return;  // the rack's label list takes it
+    if (cbGancheira->isChecked() && SpinGancheira->value() > 1) {
+        IncluiEtiquetaGancheira(r.FieldByName(QStringLiteral("ID_ESPECIE")).AsFloat(),
+                                r.FieldByName(QStringLiteral("ID_TIPIFICACAO")).AsFloat(),
+                                r.FieldByName(QStringLiteral("ID_QUALIDADE")).AsFloat());
+        return;
+    }
     if (id_registro_abate != 0) {
         const std::pair<QComboBox*, const char*> lookups[] = {
             {DBLookupComboBox1, "ID_ESPECIE"}, {DBLookupComboBox2, "ID_TIPIFICACAO"}, {DBLookupComboBox3, "ID_QUALIDADE"}};
