@@ -164,6 +164,8 @@ void createSchema(oradb::Session& s, const QHash<QString, QString>& rolePassword
             throw;
         }
     }
+    if (onServer(s))
+        s.execNative(postgresRoutinesScript());
     s.clearStatementCache();
 }
 

@@ -275,15 +275,27 @@ QList<ScriptStatement> splitSchemaScript(const QString& script, const QString& o
     return out;
 }
 
-QString postgresSupportScript()
+namespace {
+QString embeddedScripts(std::initializer_list<const char*> names)
 {
     QString out;
-    for (const char* name : {":/erp/pg/compat.sql", ":/erp/pg/roles.sql"}) {
+    for (const char* name : names) {
         QFile f(QString::fromLatin1(name));
         if (!f.open(QIODevice::ReadOnly)) throw oradb::Error(0, QString("embedded script missing: %1").arg(name));
         out += QString::fromUtf8(f.readAll()) + "\n";
     }
     return out;
+}
+}  // namespace
+
+QString postgresSupportScript()
+{
+    return embeddedScripts({":/erp/pg/compat.sql", ":/erp/pg/roles.sql"});
+}
+
+QString postgresRoutinesScript()
+{
+    return embeddedScripts({":/erp/pg/routines.sql"});
 }
 
 bool isServerName(const QString& databaseName)

@@ -37,6 +37,10 @@ QList<ScriptStatement> splitSchemaScript(const QString& script, const QString& o
 // The server's Oracle built-ins and role routines (src/oradb/pg), installed by createSchema.
 QString postgresSupportScript();
 
+// Server versions of the package functions screen queries call with columns as arguments,
+// installed after the schema (they read its tables) and granted to the application role.
+QString postgresRoutinesScript();
+
 // True for a server database name: postgresql://... or the libpq key=value form.
 bool isServerName(const QString& databaseName);
 // A database name fit for messages: a password inside it is left out.
