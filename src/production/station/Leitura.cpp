@@ -725,31 +725,7 @@ void TF_PesagemDesossaDetalhe::LeEtiquetaQuarteio() {
         tipo_peca = codigo.at(15).digitValue();
     }
     // 3. the SIF of the order
-    {
-        oradb::Query q;
-        q.setDatabaseName(db::kDataBase);
-        q.SQL.setText(QStringLiteral("SELECT /*PRG #5107*/ LMP.SIF CODIGO_SIF FROM VORKA_PCP.ORDEM_PRODUCAO LMP, VORKA_PCP.TABELA_PCP OP "
-                                     "WHERE LMP.ID_TABELA_PCP = OP.ID_TABELA_PCP AND LMP.ID_ORDEM_PRODUCAO = :ID_ORDEM_PRODUCAO "
-                                     "AND OP.ID_TABELA_PCP = :ID_TABELA_PCP"));
-        q.ParamByName(QStringLiteral("ID_ORDEM_PRODUCAO")).setAsFloat(OrdemAtual());
-        q.ParamByName(QStringLiteral("ID_TABELA_PCP")).setAsFloat(Contexto.ordem.ID_TABELA_PCP);
-        q.Open();
-        const QString sifOrdem = q.IsEmpty() ? QString() : q.FieldByName(QStringLiteral("CODIGO_SIF")).AsString().trimmed();
-        const QString sifCaixa = Q_LoteEntrada.Active() && !Q_LoteEntrada.IsEmpty()
-                                     ? Q_LoteEntrada.FieldByName(QStringLiteral("CODIGO_SIF")).AsString().trimmed()
-                                     : QString();
-        if (!sifOrdem.isEmpty() && !sifCaixa.isEmpty() && sifOrdem != sifCaixa) {
-            MostraMensagem(QStringLiteral("Não é permitido gravar o SIF ") + sifCaixa + QStringLiteral("!") + QLatin1Char('\n') +
-                               QStringLiteral("O lote de Matéria-Prima ") + oradb::numberText(OrdemAtual()) +
-                               QStringLiteral(", da Ordem de Produção ") + oradb::numberText(Contexto.ordem.ID_TABELA_PCP) +
-                               QStringLiteral(" pertence ao SIF ") + sifOrdem + QStringLiteral("!"),
-                           25);
-            erroUSB = true;
-            TocarSom(1);
-            v_erro = true;
-            return;
-        }
-    }
+    if (SifDivergente()) return;
     // 5. no quarter labels of its own: the box that quartering made for this quarter
     if (!(ProcessoEtiqueta || modo == mBalanca || modo == mManual)) {
         double registro = 0;

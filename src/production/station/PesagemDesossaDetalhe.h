@@ -479,6 +479,7 @@ public:
     QString SiglaProcedencia(const oradb::Variant& id_destino_abate);
     bool ValidacaoProcedenciaAtiva(double id_linha_producao);
     bool BuscaTabelaTendal();
+    bool SifDivergente();
     oradb::Variant DataAbateRegistro(double id_registro_abate);
     void Edit6Exit();
     void Edit6KeyDown(int& Key, Qt::KeyboardModifiers Shift);
