@@ -999,6 +999,7 @@ public:
         QString sql = QStringLiteral("SELECT ");
         if (s.distinct) sql += QStringLiteral("DISTINCT ");
         sql += items.join(QStringLiteral(", "));
+        const qsizetype itemsEnd = sql.size();
         if (!from.isEmpty()) sql += QStringLiteral(" FROM ") + from;
         if (!rest.empty()) {
             QStringList w;
@@ -1014,9 +1015,32 @@ public:
         if (withOrder) {
             QStringList o;
             inOrderBy_ = true;
-            for (const OrderItem& it : s.orderBy) o << expr(*it.expr, &sc).sql + orderSuffix(it);
+            // the server orders a DISTINCT query only by what it selects: an expression over the
+            // selected columns (TO_NUMBER(CODIGO)) is selected under a hidden name, left out outside
+            QStringList outer, hidden;
+            for (const OrderItem& it : s.orderBy) {
+                const QString x = expr(*it.expr, &sc).sql;
+                o << x + orderSuffix(it);
+                if (!pg_ || !s.distinct) continue;
+                qsizetype i = 0;
+                while (i < qsizetype(cols.size()) && items[i] != x + QStringLiteral(" AS ") + qi(cols[i].name) && x != qi(cols[i].name)) ++i;
+                if (i < qsizetype(cols.size())) {
+                    outer << qi(cols[i].name) + orderSuffix(it);
+                } else {
+                    const QString name = QStringLiteral("ora$order%1").arg(hidden.size() + 1);
+                    hidden << x + QStringLiteral(" AS ") + qi(name);
+                    outer << qi(name) + orderSuffix(it);
+                }
+            }
             inOrderBy_ = false;
-            sql += QStringLiteral(" ORDER BY ") + o.join(QLatin1Char(','));
+            if (hidden.isEmpty()) {
+                sql += QStringLiteral(" ORDER BY ") + o.join(QLatin1Char(','));
+            } else {
+                sql.insert(itemsEnd, QStringLiteral(", ") + hidden.join(QStringLiteral(", ")));
+                QStringList names;
+                for (const auto& c : cols) names << qi(c.name);
+                sql = QStringLiteral("SELECT %1 FROM (%2) AS \"ora$distinct\" ORDER BY %3").arg(names.join(QStringLiteral(", ")), sql, outer.join(QLatin1Char(',')));
+            }
         }
         if (!limit.isEmpty()) {
             if (!s.setOps.empty() && pg_) sql = QStringLiteral("SELECT * FROM (%1) AS \"ora$limit\" LIMIT CAST(%2 AS bigint)").arg(sql, limit);

@@ -63,6 +63,9 @@ const Case kCases[] = {
     {.name = "numbers_shortest_decimal", .sql = "SELECT 1.50, -0.25, 0.1 + 0.2, 20.5 + 19.75 FROM DUAL", .expect = "1.5\t-0.25\t0.3\t40.25"},
 
     // --- result names ---
+    {.name = "distinct_ordered_by_expression_of_a_column",
+     .sql = "SELECT DISTINCT P.CODIGO_PRODUTO FROM VORKA.PRODUTO P WHERE P.SEQUENCIAL_PRODUTO > 1 ORDER BY -TO_NUMBER(P.CODIGO_PRODUTO)",
+     .expect = "1004\n1003\n1002", .columns = "CODIGO_PRODUTO"},
     {.name = "names_upper_and_quoted",
      .sql = "select 1 a, 2 \"b\", 3 as \"Mixed Case\", descricao, p.codigo_produto from vorka.produto p where sequencial_produto = 1",
      .expect = "1\t2\t3\tPICANHA\t1001", .columns = "A\tb\tMixed Case\tDESCRICAO\tCODIGO_PRODUTO"},

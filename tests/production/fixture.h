@@ -19,6 +19,8 @@ using oradb::Variant;
 
 class Planta : public ::testing::Test {
 protected:
+    // the plant on a fresh file, or on the database named (a server's URL)
+    explicit Planta(const QString& databaseName = QString()) : db(databaseName) {}
     testsupport::TestDatabase db;
     std::unique_ptr<testsupport::SharedDatabase> shared;
     double hoje = oradb::encodeDate(2026, 3, 10);

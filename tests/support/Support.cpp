@@ -21,9 +21,11 @@ namespace testsupport {
 
 // ---------------------------------------------------------------- database
 
-TestDatabase::TestDatabase() {
+TestDatabase::TestDatabase() : TestDatabase(QString()) {}
+
+TestDatabase::TestDatabase(const QString& databaseName) {
     erp::registerPackages();
-    file_ = dir_.filePath(QStringLiteral("erp.db"));
+    file_ = databaseName.isEmpty() ? dir_.filePath(QStringLiteral("erp.db")) : databaseName;
     owner_ = oradb::Session::openOwner(file_);
     erp::createSchema(*owner_);
 }

@@ -42,6 +42,8 @@ using Row = std::vector<std::pair<QString, oradb::Variant>>;
 class TestDatabase {
 public:
     TestDatabase();
+    // The schema on a given database (a server's URL) instead of a fresh file.
+    explicit TestDatabase(const QString& databaseName);
     ~TestDatabase();
     oradb::Session& owner() { return *owner_; }
     QString file() const { return file_; }
