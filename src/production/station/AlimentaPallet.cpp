@@ -28,15 +28,19 @@ void preparaConfirmacao(TF_PesagemDesossaDetalhe& f);
 
 namespace {
 
-// The pallet's boxes that no production row consumed yet, by product.
+// The pallet's boxes that no production row consumed yet, by product; blocked when any box of
+// the pallet is; the family check only when the yield control is on.
 const char* const kSqlPallet = R"(SELECT /*PRG #5107*/ L.NUMERO_CAIXA, L.ID_PALLET, L.ID_LOTE_ENTRADA,
-       MAX(NVL(L.BLOQUEADO, 0)) OVER () BLOQUEADO, P.CODIGO_PRODUTO,
+       (SELECT MAX(NVL(B.BLOQUEADO, 0)) FROM VORKA_PCP.LOTE_ENTRADA B WHERE B.ID_PALLET = L.ID_PALLET) BLOQUEADO,
+       P.CODIGO_PRODUTO,
        DECODE(NVL(C.UTILIZA_RENDIMENTO, 0), 0, 1,
-              (SELECT MAX(1) FROM VORKA_PCP.FAMILIA_MATERIA_PRIMA F
-                WHERE F.ID_FAMILIA = :ID_FAMILIA AND F.CODIGO_MATERIAL = P.CODIGO_MATERIAL)) EXISTE_PRODUTO_RENDIMENTO,
+              1, (SELECT MAX(1) FROM VORKA_PCP.FAMILIA_MATERIA_PRIMA F
+                   WHERE F.ID_FAMILIA = :ID_FAMILIA AND F.CODIGO_MATERIAL = P.CODIGO_MATERIAL),
+              NULL) EXISTE_PRODUTO_RENDIMENTO,
        SUM(L.PESO) OVER () PESO_TOTAL, L.PESO
   FROM VORKA_PCP.LOTE_ENTRADA L, VORKA_VEN.PRODUTO P, VORKA.CONFIG_VORKA C
- WHERE L.SEQUENCIAL_PRODUTO = P.SEQUENCIAL_PRODUTO AND L.ID_PALLET = :ID_PALLET
+ WHERE P.SEQUENCIAL_PRODUTO = L.SEQUENCIAL_PRODUTO
+   AND L.ID_PALLET = :ID_PALLET
    AND NOT EXISTS (SELECT 1 FROM VORKA_PEC.PESAGEM_DESOSSA D WHERE D.ID_LOTE_ENTRADA = L.ID_LOTE_ENTRADA)
  ORDER BY P.CODIGO_PRODUTO, L.ID_LOTE_ENTRADA)";
 
@@ -213,6 +217,8 @@ double numeroDoCodigo(const QString& texto, bool* ok = nullptr) {
 }
 
 }  // namespace
+
+void TF_PesagemDesossaDetalhe::PreparaPallet() { preparaPallet(*this); }
 
 void TF_PesagemDesossaDetalhe::AbrePallet(double id_pallet) {
     preparaPallet(*this);

@@ -24,24 +24,6 @@ const char* const kSqlVerificaGancheira =
 const char* const kSqlEtiquetasGancheira = "SELECT NUMERO_CAIXA, ID_LOTE_ENTRADA FROM VORKA_PCP.LOTE_ENTRADA\n"
                                            " WHERE ID_GANCHEIRA = :ID_GANCHEIRA ORDER BY ID_LOTE_ENTRADA";
 
-// The boxes of a pallet not yet consumed, by product.
-const char* const kSqlPallet = R"(SELECT L.NUMERO_CAIXA, L.ID_PALLET, L.ID_LOTE_ENTRADA,
-       (SELECT MAX(NVL(B.BLOQUEADO, 0)) FROM VORKA_PCP.LOTE_ENTRADA B WHERE B.ID_PALLET = L.ID_PALLET) BLOQUEADO,
-       P.CODIGO_PRODUTO,
-       DECODE(NVL(C.UTILIZA_RENDIMENTO, 0), 0, 1,
-              1, (SELECT MAX(1) FROM VORKA_PCP.FAMILIA_MATERIA_PRIMA F
-                   WHERE F.ID_FAMILIA = :ID_FAMILIA AND F.CODIGO_MATERIAL = P.CODIGO_MATERIAL),
-              NULL) EXISTE_PRODUTO_RENDIMENTO,
-       (SELECT SUM(S.PESO) FROM VORKA_PCP.LOTE_ENTRADA S
-         WHERE S.ID_PALLET = L.ID_PALLET
-           AND NOT EXISTS (SELECT 1 FROM VORKA_PEC.PESAGEM_DESOSSA SD WHERE SD.ID_LOTE_ENTRADA = S.ID_LOTE_ENTRADA)) PESO_TOTAL,
-       L.PESO
-  FROM VORKA_PCP.LOTE_ENTRADA L, VORKA_VEN.PRODUTO P, VORKA.CONFIG_VORKA C
- WHERE P.SEQUENCIAL_PRODUTO = L.SEQUENCIAL_PRODUTO
-   AND L.ID_PALLET = :ID_PALLET
-   AND NOT EXISTS (SELECT 1 FROM VORKA_PEC.PESAGEM_DESOSSA D WHERE D.ID_LOTE_ENTRADA = L.ID_LOTE_ENTRADA)
- ORDER BY P.CODIGO_PRODUTO, L.ID_LOTE_ENTRADA)";
-
 const char* const kSqlIncluirRegistrosPallet =
     "BEGIN\n"
     "  vorka_pec.pkg_pesagem_desossa.incluir_registros_pallet(:p_id_pallet, :p_id_tabela_pcp, :p_id_tipificacao_gado,\n"
@@ -192,7 +174,7 @@ void TF_PesagemDesossaDetalhe::LeEtiquetaPallet() {
     vLendoPallet = true;
 
     Ocupado ocupado(*this);
-    texto(Q_Pallet, kSqlPallet);
+    PreparaPallet();
     auto recusa = [this](const QString& t, int tamanho) { recusaLote(*this, t, tamanho); };
     // 2
     if (modo != mLeitor && versaoControleEstoque == 1)

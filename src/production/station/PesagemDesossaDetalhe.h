@@ -537,6 +537,8 @@ public:
     oradb::Query Q_InsereLoteEntradaBackup;
     oradb::Query Q_InsereItemRecepcaoBackup;
     oradb::Query Q_NovaLoteEntrada;
+    // The pallet queries' texts, set once.
+    void PreparaPallet();
     // Opens Q_Pallet for a pallet and the order's family.
     void AbrePallet(double id_pallet);
     // Load the list and set vLendoPalletTendal / vLendoPalletAgrupadoPorLote to the result.
