@@ -10,6 +10,7 @@
 #include "platform/ui/Modal.h"
 #include "production/station/Gravacao.h"
 #include "production/station/MensagensPesagemDesossa.h"
+#include "production/station/Consulta.h"
 #include "production/station/PesagemDesossaDetalhe.h"
 #include "production/station/rules/Confirmacao.h"
 #include "production/station/rules/Modos.h"
@@ -20,6 +21,8 @@
 #include <malloc.h>
 #include <memory>
 #include <stdexcept>
+
+using station::prepara;
 
 using namespace station;
 
@@ -186,14 +189,6 @@ QStringList TextoRegrupamentoOP() {
         QStringLiteral("  END IF;"),
         QStringLiteral("END;"),
     };
-}
-
-void prepara(oradb::Query& q, QObject* dono, const char* nome, const QString& sql) {
-    if (!q.SQL.Text().isEmpty()) return;
-    q.setDatabaseName(db::kDataBase);
-    q.SQL.setText(sql);
-    q.setObjectName(QString::fromLatin1(nome));
-    q.setParent(dono);
 }
 
 void preparaPallet(TF_PesagemDesossaDetalhe& f) {

@@ -4,12 +4,15 @@
 #include "db/Rotinas.h"
 #include "oradb/database.h"
 #include "platform/format/Format.h"
+#include "production/station/Consulta.h"
 #include "production/station/PesagemDesossaDetalhe.h"
 #include "production/station/rules/Destino.h"
 #include "production/station/rules/Modos.h"
 #include "ui/base/Mensagem.h"
 
 #include <cmath>
+
+using station::prepara;
 
 using namespace station;
 
@@ -123,14 +126,6 @@ QString sqlProcedencias() {
 const char* const kSqlClassificacaoChile = R"(SELECT DP.CLASSIFICACOES_PERMITIDAS FROM VORKA_PEC.DESTINO_ABATE_PROCEDENCIA DP
  WHERE DP.ID_DESTINO_PROCEDENCIA = :ID_DESTINO_PROCEDENCIA AND DP.ID_DESTINO_ABATE = :ID_DESTINO_ABATE
    AND INSTR(';' || REPLACE(DP.CLASSIFICACOES_PERMITIDAS, ' ', '') || ';', ';' || :CLASSIFICACAO || ';') > 0)";
-
-void prepara(oradb::Query& q, QObject* dono, const char* nome, const QString& texto) {
-    if (!q.SQL.Text().isEmpty()) return;
-    q.setDatabaseName(db::kDataBase);
-    q.SQL.setText(texto);
-    q.setObjectName(QString::fromLatin1(nome));
-    q.setParent(dono);
-}
 
 QString numero(double v) { return platform::FloatToStr(v); }
 QString textoData(const oradb::Field& f) {

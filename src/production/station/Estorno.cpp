@@ -9,23 +9,20 @@
 #include "platform/serial/ComPort.h"
 #include "platform/ui/Modal.h"
 #include "production/PesagemDesossaRetorno.h"
+#include "production/station/Consulta.h"
 #include "production/station/PesagemDesossaDetalhe.h"
 #include "production/station/PesagemDesossaDetalheEstorno.h"
 #include "labels/QuarteioImpressora.h"
 
 #include <set>
 
+using station::texto;
+
 using namespace station;
 
 void preparaConfirmacao(TF_PesagemDesossaDetalhe& f);
 
 namespace {
-
-void texto(oradb::Query& q, const char* sql) {
-    if (!q.SQL.Text().isEmpty()) return;
-    q.setDatabaseName(db::kDataBase);
-    q.SQL.setText(QString::fromUtf8(sql));
-}
 
 void preparaEstorno(TF_PesagemDesossaDetalhe& f) {
     texto(f.Q_VerificaEtqGancheira, "SELECT ID_GANCHEIRA FROM VORKA_PCP.LOTE_ENTRADA\n"

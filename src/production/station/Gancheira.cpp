@@ -7,12 +7,14 @@
 #include "platform/format/Format.h"
 #include "platform/ui/Modal.h"
 #include "production/station/LeituraEtiqueta.h"
+#include "production/station/Consulta.h"
 #include "production/station/PesagemDesossaDetalhe.h"
 #include "production/station/rules/Modos.h"
 #include "ui/base/Mensagem.h"
 
 #include <QSignalBlocker>
 
+using station::texto;
 using namespace station;
 
 namespace {
@@ -31,12 +33,6 @@ const char* const kSqlIncluirRegistrosPallet =
     "END;";
 
 const QString kProblemas = QStringLiteral("Problemas ao confirmar processo. Processo cancelado!");
-
-void texto(oradb::Query& q, const char* sql) {
-    if (!q.SQL.Text().isEmpty()) return;
-    q.setDatabaseName(db::kDataBase);
-    q.SQL.setText(QString::fromUtf8(sql));
-}
 
 // An identifier read from a label: a whole number, or nothing.
 bool idDoCodigo(const QString& texto, double& id) {

@@ -7,6 +7,7 @@
 #include "platform/serial/ComPort.h"
 #include "platform/ui/Modal.h"
 #include "production/station/LeituraEtiqueta.h"
+#include "production/station/Consulta.h"
 #include "production/station/PesagemDesossaDetalhe.h"
 #include "production/station/rules/Classificacao.h"
 #include "production/station/rules/Confirmacao.h"
@@ -16,6 +17,8 @@
 
 #include <cmath>
 #include <utility>
+
+using station::prepara;
 
 using namespace station;
 
@@ -130,15 +133,6 @@ SELECT I.ID_RECEPCAO_PRODUTO, L.DATA_PRODUCAO, TO_CHAR(SUM(L.PESO), 'FM999G999D0
  GROUP BY I.ID_RECEPCAO_PRODUTO, L.DATA_PRODUCAO, P.CODIGO_PRODUTO)";
 
 oradb::Session* sessao() { return oradb::Database::find(db::kDataBase)->session(); }
-
-void prepara(oradb::Query& q, QObject* dono, const char* nome, const QString& sql) {
-    if (q.SQL.Text() == sql) return;
-    q.Close();
-    q.setDatabaseName(db::kDataBase);
-    q.SQL.setText(sql);
-    q.setObjectName(QString::fromLatin1(nome));
-    q.setParent(dono);
-}
 
 // Plain digits only: what the reading converts to a number.
 bool Digitos(const QString& parte, double& valor) {
