@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 const char* const kFixture[] = {
@@ -120,6 +122,103 @@ TEST_F(PgRoutines, ServerFunctionsAnswerAsTheEmbeddedOnes)
     station.reset();
     server.reset();
     pgtest::Connection(pgtest::serverUrl()).exec("DROP OWNED BY " + login + " CASCADE; DROP ROLE IF EXISTS " + login);
+}
+
+
+// The functions of the station's booking and destination checks: tares of a box, the automatic
+// quartering rule, the hours a carcass spent in the chamber.
+const char* const kBookingFixture[] = {
+    // both packagings; only the collective one; individual without a tare; none at all
+    "INSERT INTO VORKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, EMBALAGEM_INDIVIDUAL, TARA_EMBALAGEM, EMBALAGEM_COLETIVA, TARA_CAIXA) "
+    "VALUES (1, '101', 1, 0.05, 1, 1.2)",
+    "INSERT INTO VORKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, EMBALAGEM_INDIVIDUAL, TARA_EMBALAGEM, EMBALAGEM_COLETIVA, TARA_CAIXA) "
+    "VALUES (2, '102', 0, 0.05, 1, 0.8)",
+    "INSERT INTO VORKA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, EMBALAGEM_INDIVIDUAL, TARA_EMBALAGEM, EMBALAGEM_COLETIVA, TARA_CAIXA) "
+    "VALUES (3, '103', 1, NULL, NULL, 0.8)",
+    // an active rule for 1, an inactive one for 2, none for 3
+    "INSERT INTO VORKA_PCP.REGRA_QUARTEIO_AUTOMATICO (SEQUENCIAL_PRODUTO, ATIVO) VALUES (1, 1)",
+    "INSERT INTO VORKA_PCP.REGRA_QUARTEIO_AUTOMATICO (SEQUENCIAL_PRODUTO, ATIVO) VALUES (2, 0)",
+    // chamber closed and opened: a minute short of a day, a day, ninety minutes, still closed,
+    // opened before it was closed, half a minute short of an hour
+    "INSERT INTO VORKA_PEC.HISTORICO_ABERTURA_CAMARA (ID_HISTORICO_ABERTURA_CAMARA, DATA_FECHAMENTO_CAMARA, DATA_ABERTURA_CAMARA) "
+    "VALUES (1, TO_DATE('10/01/2026 08:00:00', 'DD/MM/YYYY HH24:MI:SS'), TO_DATE('11/01/2026 07:59:00', 'DD/MM/YYYY HH24:MI:SS'))",
+    "INSERT INTO VORKA_PEC.HISTORICO_ABERTURA_CAMARA (ID_HISTORICO_ABERTURA_CAMARA, DATA_FECHAMENTO_CAMARA, DATA_ABERTURA_CAMARA) "
+    "VALUES (2, TO_DATE('10/01/2026 08:00:00', 'DD/MM/YYYY HH24:MI:SS'), TO_DATE('11/01/2026 08:00:00', 'DD/MM/YYYY HH24:MI:SS'))",
+    "INSERT INTO VORKA_PEC.HISTORICO_ABERTURA_CAMARA (ID_HISTORICO_ABERTURA_CAMARA, DATA_FECHAMENTO_CAMARA, DATA_ABERTURA_CAMARA) "
+    "VALUES (3, TO_DATE('28/02/2026 23:00:00', 'DD/MM/YYYY HH24:MI:SS'), TO_DATE('01/03/2026 00:30:00', 'DD/MM/YYYY HH24:MI:SS'))",
+    "INSERT INTO VORKA_PEC.HISTORICO_ABERTURA_CAMARA (ID_HISTORICO_ABERTURA_CAMARA, DATA_FECHAMENTO_CAMARA, DATA_ABERTURA_CAMARA) "
+    "VALUES (4, TO_DATE('10/01/2026 08:00:00', 'DD/MM/YYYY HH24:MI:SS'), NULL)",
+    "INSERT INTO VORKA_PEC.HISTORICO_ABERTURA_CAMARA (ID_HISTORICO_ABERTURA_CAMARA, DATA_FECHAMENTO_CAMARA, DATA_ABERTURA_CAMARA) "
+    "VALUES (5, TO_DATE('10/01/2026 09:30:00', 'DD/MM/YYYY HH24:MI:SS'), TO_DATE('10/01/2026 08:00:00', 'DD/MM/YYYY HH24:MI:SS'))",
+    "INSERT INTO VORKA_PEC.HISTORICO_ABERTURA_CAMARA (ID_HISTORICO_ABERTURA_CAMARA, DATA_FECHAMENTO_CAMARA, DATA_ABERTURA_CAMARA) "
+    "VALUES (6, TO_DATE('10/01/2026 10:00:00', 'DD/MM/YYYY HH24:MI:SS'), TO_DATE('10/01/2026 10:59:30', 'DD/MM/YYYY HH24:MI:SS'))",
+};
+
+const char* const kTara = "SELECT VORKA_VEN.PESO_BRUTO_PRODUTO(P.SEQUENCIAL_PRODUTO %1, :PL, :PC, :CX) R FROM VORKA_VEN.PRODUTO P WHERE P.SEQUENCIAL_PRODUTO = :ID";
+const char* const kRegra = "SELECT VORKA_PCP.PKG_REGRA_QUARTEIO_AUTOMATICO.PRODUTO_QUARTEIO_AUTOMATICO(P.SEQUENCIAL_PRODUTO %1) R "
+                           "FROM VORKA_VEN.PRODUTO P WHERE P.SEQUENCIAL_PRODUTO = :ID";
+const char* const kHoras = "SELECT VORKA.HORAS(VORKA.DIFERENCA_DATA_HORA(H.DATA_FECHAMENTO_CAMARA, H.DATA_ABERTURA_CAMARA)) R "
+                           "FROM VORKA_PEC.HISTORICO_ABERTURA_CAMARA H WHERE H.ID_HISTORICO_ABERTURA_CAMARA = :ID";
+const char* const kDias = "SELECT VORKA.DIFERENCA_DATA_HORA(H.DATA_FECHAMENTO_CAMARA, H.DATA_ABERTURA_CAMARA) R "
+                          "FROM VORKA_PEC.HISTORICO_ABERTURA_CAMARA H WHERE H.ID_HISTORICO_ABERTURA_CAMARA = :ID";
+
+struct BookingCase {
+    const char* name;
+    const char* sql;      // %1: added to the product's column ("+ 100": a product that does not exist)
+    const char* shift;
+    int id;
+    oradb::Variant pl, pc, cx;
+    std::optional<double> expect;
+};
+
+const oradb::Variant kNull;
+const BookingCase kBookingCases[] = {
+    {"tare_both_packagings", kTara, "", 1, 0, 3, 1, 1.35},
+    {"tare_collective_only_plus_net", kTara, "", 2, 10.5, 3, 2, 12.1},
+    {"tare_individual_without_tare", kTara, "", 3, 2, 4, 1, 2},
+    {"tare_null_counts_are_zero", kTara, "", 1, kNull, kNull, kNull, 0},
+    {"tare_unknown_product", kTara, "+ 100", 1, 0, 1, 1, std::nullopt},
+    {"rule_active", kRegra, "", 1, {}, {}, {}, 1},
+    {"rule_inactive", kRegra, "", 2, {}, {}, {}, 0},
+    {"rule_none", kRegra, "", 3, {}, {}, {}, 0},
+    {"hours_minute_short_of_a_day", kHoras, "", 1, {}, {}, {}, 23},
+    {"hours_a_day", kHoras, "", 2, {}, {}, {}, 24},
+    {"hours_across_the_month", kHoras, "", 3, {}, {}, {}, 1},
+    {"hours_still_closed", kHoras, "", 4, {}, {}, {}, std::nullopt},
+    {"hours_opened_before_closed", kHoras, "", 5, {}, {}, {}, -1},
+    {"hours_half_a_minute_short", kHoras, "", 6, {}, {}, {}, 1},
+    {"days_ninety_minutes", kDias, "", 3, {}, {}, {}, 0.0625},
+    {"days_still_closed", kDias, "", 4, {}, {}, {}, std::nullopt},
+};
+
+TEST_F(PgRoutines, BookingFunctionsAnswerAsTheEmbeddedOnes)
+{
+    auto fillBooking = [](oradb::Session& s) {
+        erp::createSchema(s, {{"VORKA_USER", "segredo"}});
+        for (const char* sql : kBookingFixture) s.execute(sql);
+        s.commit();
+    };
+    QTemporaryDir dir;
+    auto embedded = oradb::Session::openOwner(dir.filePath("erp.db"));
+    fillBooking(*embedded);
+    pgtest::ScratchDatabase db("routines");
+    auto server = oradb::Session::openOwner(QString::fromStdString(db.url()));
+    fillBooking(*server);
+
+    for (const BookingCase& c : kBookingCases) {
+        SCOPED_TRACE(c.name);
+        const QString sql = QString(c.sql).replace("%1", c.shift);
+        std::vector<std::pair<QString, oradb::Variant>> binds{{"ID", oradb::Variant(c.id)}};
+        if (sql.contains(":PL")) binds.insert(binds.end(), {{"PL", c.pl}, {"PC", c.pc}, {"CX", c.cx}});
+        for (oradb::Session* s : {embedded.get(), server.get()}) {
+            const oradb::Variant v = s->scalar(sql, binds);
+            const char* where = s == embedded.get() ? "embedded" : "server";
+            ASSERT_EQ(v.isNull(), !c.expect.has_value()) << where;
+            if (c.expect) {
+                EXPECT_NEAR(v.toDouble(), *c.expect, 1e-9) << where;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -60,6 +60,44 @@ BEGIN
               THEN 1 ELSE 0 END;
 END $$;
 
+-- VORKA_PCP.PKG_REGRA_QUARTEIO_AUTOMATICO.PRODUTO_QUARTEIO_AUTOMATICO(sequencial_produto): 1 when
+-- the product has an active automatic quartering rule, else 0
+CREATE OR REPLACE FUNCTION vorka_pcp.pkg_regra_quarteio_automatico__produto_quarteio_automatico(p_produto numeric) RETURNS numeric
+STABLE SECURITY DEFINER LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+  RETURN CASE WHEN EXISTS (SELECT 1 FROM vorka_pcp.regra_quarteio_automatico r
+                            WHERE r.sequencial_produto = p_produto AND r.ativo = 1)
+              THEN 1 ELSE 0 END;
+END $$;
+
+-- VORKA_VEN.PESO_BRUTO_PRODUTO(sequencial_produto, peso_liquido, qtd_pecas, qtd_caixas): the net
+-- weight plus the packaging tare per piece (individual packaging) and the box tare per box
+-- (collective packaging); a null weight or count counts as 0; null for an unknown product
+CREATE OR REPLACE FUNCTION vorka_ven.peso_bruto_produto(p_produto numeric, p_peso numeric, p_pecas numeric, p_caixas numeric) RETURNS numeric
+STABLE SECURITY DEFINER LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+  RETURN (SELECT CASE WHEN coalesce(p.embalagem_individual, 0) = 1 THEN coalesce(p.tara_embalagem, 0) ELSE 0 END * coalesce(p_pecas, 0)
+               + CASE WHEN coalesce(p.embalagem_coletiva, 0) = 1 THEN coalesce(p.tara_caixa, 0) ELSE 0 END * coalesce(p_caixas, 0)
+               + coalesce(p_peso, 0)
+            FROM vorka_ven.produto p WHERE p.sequencial_produto = p_produto);
+END $$;
+
+-- VORKA.DIFERENCA_DATA_HORA(inicio, fim): the time from inicio to fim in days, null when either is
+CREATE OR REPLACE FUNCTION vorka.diferenca_data_hora(p_inicio timestamp, p_fim timestamp) RETURNS numeric
+IMMUTABLE LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+  RETURN extract(epoch FROM (p_fim - p_inicio)) / 86400;
+END $$;
+
+-- VORKA.HORAS(dias): whole hours of a time in days, rounded to the minute first (half a minute up):
+-- a minute short of an hour is not an hour. A day fraction such as 3570/86400 has no exact decimal
+-- form, so its minutes are taken to a millionth before rounding (59.4999… minutes are 59.5).
+CREATE OR REPLACE FUNCTION vorka.horas(p_dias numeric) RETURNS numeric
+IMMUTABLE LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+  RETURN trunc(round(round(p_dias * 24 * 60, 6)) / 60);
+END $$;
+
 DO $$
 DECLARE
   f text;
@@ -67,7 +105,11 @@ BEGIN
   FOREACH f IN ARRAY ARRAY['vorka_pcp.pkg_historico_horas_tabela_pcp__situacao_tabela_pcp(numeric)',
                            'vorka_pcp.pkg_historico_horas_tabela_pcp__situacao_historico(numeric)',
                            'vorka_pcp.pkg_linha_producao__visualizaopturno(numeric, numeric, text)',
-                           'vorka.permissao_empresa(numeric)'] LOOP
+                           'vorka.permissao_empresa(numeric)',
+                           'vorka_pcp.pkg_regra_quarteio_automatico__produto_quarteio_automatico(numeric)',
+                           'vorka_ven.peso_bruto_produto(numeric, numeric, numeric, numeric)',
+                           'vorka.diferenca_data_hora(timestamp, timestamp)',
+                           'vorka.horas(numeric)'] LOOP
     EXECUTE format('REVOKE ALL ON FUNCTION %s FROM PUBLIC', f);
     IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'vorka_user') THEN
       EXECUTE format('GRANT EXECUTE ON FUNCTION %s TO vorka_user', f);
