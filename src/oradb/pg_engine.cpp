@@ -437,7 +437,13 @@ void raise(pg_conn* conn, const pg_result* r, const QString& sql)
             throw Error::ora(1789, QStringLiteral("query block has incorrect number of result columns"), tech);
         throw Error::ora(900, QStringLiteral("invalid SQL statement"), tech);
     }
-    if (state == QLatin1String("42501")) throw Error::ora(1031, QStringLiteral("insufficient privileges"), tech);
+    if (state == QLatin1String("42501")) {
+        // a routine without EXECUTE is, as on Oracle, a name the user cannot see
+        static const QRegularExpression function(QStringLiteral("^permission denied for function (\\S+)"));
+        if (auto m = function.match(msg); m.hasMatch())
+            throw Error::ora(904, QStringLiteral("\"%1\": invalid identifier").arg(m.captured(1).toUpper().replace(QLatin1String("__"), QLatin1String("."))), tech);
+        throw Error::ora(1031, QStringLiteral("insufficient privileges"), tech);
+    }
     if (state == QLatin1String("42P07") || state == QLatin1String("42710"))
         throw Error::ora(955, QStringLiteral("name is already used by an existing object"), tech);
     if (state == QLatin1String("55000") && msg.contains(QLatin1String("currval")))

@@ -151,9 +151,26 @@ bool ownedBy(const QString& object, const QString& user)
 }
 }  // namespace
 
+// The server keeps the packages' EXECUTE grants in a table of its own (they run in the client):
+// those to the user, to PUBLIC and to every role the session holds now (the one SET ROLE enabled).
+static void loadServerRights(SessionPrivate& d)
+{
+    pg::Result r;
+    d.pg->once(QStringLiteral("SELECT g.object FROM oradb.object_grant g WHERE to_regclass('oradb.object_grant') IS NOT NULL "
+                              "AND g.privilege = 'EXECUTE' AND (g.grantee IN ('PUBLIC', $1) OR EXISTS (SELECT 1 FROM pg_roles r "
+                              "WHERE r.rolname = lower(g.grantee) AND pg_has_role(current_user, r.oid, 'USAGE')))"),
+               {Variant(d.user)}, &r);
+    for (const auto& row : r.rows) d.rights[row[0].toString()] |= bit('E');
+}
+
 static void loadRights(SessionPrivate& d)
 {
     d.rights.clear();
+    if (d.pg) {
+        loadServerRights(d);
+        d.rightsLoaded = true;
+        return;
+    }
     QStringList grantees = {d.user, QStringLiteral("PUBLIC")};
     for (const QString& r : d.enabledRoles) grantees << r;
     sqlite3_stmt* st = nullptr;
@@ -173,13 +190,12 @@ static void loadRights(SessionPrivate& d)
 
 void SessionPrivate::checkUses(const sql::Translation& tr)
 {
-    // the server checks its own grants; the packages' routines run on the client with the
-    // session's own rights on the data they touch
-    if (pg) return;
+    // the server checks its own grants on tables and sequences; the packages run in the client,
+    // which checks their EXECUTE grants (and they touch data with the session's own rights)
     if (owner || definer > 0 || tr.usesCheckedFor == rightsGeneration) return;
     if (!rightsLoaded) loadRights(*this);
     for (const auto& [object, privilege] : tr.uses) {
-        if (ownedBy(object, user)) continue;
+        if (ownedBy(object, user) || (pg && privilege != 'E')) continue;
         const int have = rights.value(object);
         if (have & bit(privilege)) continue;
         if (privilege == 'E') {
@@ -194,7 +210,6 @@ void SessionPrivate::checkUses(const sql::Translation& tr)
 
 void SessionPrivate::requireExecute(const QString& qualifiedName)
 {
-    if (pg) return;
     if (owner || definer > 0) return;
     const QString object = sql::executableObject(qualifiedName);
     if (ownedBy(object, user)) return;
@@ -221,8 +236,19 @@ void SessionPrivate::runServerGrant(const Prepared& p)
         sequence = !object.isEmpty();
     }
     if (object.isEmpty()) {
-        // a package of the client-side routines: the server has nothing to grant
-        if (parts.size() >= 2 && (packageExists(p.grantObject) || findRoutine(p.grantObject))) return;
+        // a package of the client-side routines: its grant is kept for the client's check, and
+        // the package's server functions (schema.package__routine) get EXECUTE
+        if (parts.size() >= 2 && (packageExists(p.grantObject) || findRoutine(p.grantObject))) {
+            for (const QString& w : p.grantWhat) {
+                const char c = privilegeCode(w);
+                if (c != 'E' && c != '*')
+                    throw Error::ora(990, QStringLiteral("missing or invalid privilege"), QStringLiteral("%1 on %2").arg(w, p.grantObject));
+            }
+            pg->once(QStringLiteral("SELECT oradb.grant_object('EXECUTE', $1, $2)"), {Variant(p.grantObject), Variant(p.grantTo.join(QLatin1Char(',')))},
+                     nullptr);
+            rightsChanged();
+            return;
+        }
         throw Error::ora(942, QStringLiteral("table or view does not exist"), p.grantObject);
     }
     QStringList privileges;
@@ -235,6 +261,9 @@ void SessionPrivate::runServerGrant(const Prepared& p)
         else if (!sequence && c == 'D') privileges << QStringLiteral("DELETE");
         else throw Error::ora(990, QStringLiteral("missing or invalid privilege"), QStringLiteral("%1 on %2").arg(w, object));
     }
+    // the schema's USAGE comes with the first object granted in it
+    pg->exec(QStringLiteral("GRANT USAGE ON SCHEMA %1 TO %2").arg(pg::objectName(object.section(QLatin1Char('.'), 0, 0)),
+                                                              to.join(QLatin1Char(','))));
     pg->exec(QStringLiteral("GRANT %1 ON %2%3 TO %4")
                  .arg(privileges.join(QStringLiteral(", ")), sequence ? QStringLiteral("SEQUENCE ") : QString(), pg::objectName(object),
                       to.join(QLatin1Char(','))));

@@ -308,11 +308,11 @@ char declType(sqlite3_stmt* st, int i)
 
 void SessionPrivate::run(const sql::Translation& tr, BindSource& binds, ResultSet* rs)
 {
+    if (!tr.uses.empty()) checkUses(tr);
     if (pg) {
         runOnServer(tr, binds, rs);
         return;
     }
-    if (!tr.uses.empty()) checkUses(tr);
     std::shared_ptr<EngineStmt> e = std::static_pointer_cast<EngineStmt>(tr.engineCache);
     if (!e || !e->st || e->busy) {
         e = statement(tr.sql, tr.binds);

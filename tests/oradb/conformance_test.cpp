@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <QTemporaryDir>
+#include <unistd.h>
 
 using namespace oradbtest;
 using oradb::DataType;
@@ -607,6 +609,81 @@ void runCase(oradb::Session* s, const Case& c, const char* expectText)
         }
     }
 }
+
+// --- EXECUTE on packages: a logged-in user without the grant does not see the package, whether
+// its routine runs in the client or (called with columns) as the server's function ---
+struct GrantCase {
+    const char* name;
+    const char* sql;
+    const char* withoutGrant;  // ORA code
+    const char* withGrant;     // rows of a select, "" for a block
+};
+
+void PrintTo(const GrantCase& c, std::ostream* os) { *os << c.name; }
+
+const GrantCase kGrantCases[] = {
+    {"function_in_select", "SELECT VORKA.PKG_TESTE.DOBRO(21) FROM DUAL", "ORA-00904", "42"},
+    {"function_with_column_argument", "SELECT VORKA.PKG_TESTE.DOBRO(PESO_MEDIO) D FROM VORKA.PRODUTO WHERE SEQUENCIAL_PRODUTO = 2",
+     "ORA-00904", "4.5"},
+    {"function_without_parentheses", "SELECT VORKA.PKG_TESTE.GET_VALOR FROM DUAL", "ORA-00904", "7"},
+    {"procedure_in_block", "BEGIN VORKA.PKG_TESTE.SET_VALOR(3); END;", "ORA-06550", ""},
+    {"function_in_block_expression", "DECLARE x NUMBER; BEGIN x := VORKA.PKG_TESTE.DOBRO(2); END;", "ORA-06550", ""},
+    {"variable_in_block", "BEGIN VORKA.PKG_TESTE.V_FLAG := 1; END;", "ORA-06550", ""},
+};
+
+class ExecuteGrants : public ::testing::TestWithParam<GrantCase> {
+protected:
+    void SetUp() override
+    {
+        registerTestPackage();
+#ifdef ORADB_SERVER_TESTS
+        const PgServer& server = pgServer();
+        if (server.url.isEmpty()) GTEST_SKIP() << "no PostgreSQL server: " << server.reason.toStdString();
+        name = server.url;
+#else
+        ASSERT_TRUE(dir.isValid());
+        name = dir.filePath(QStringLiteral("grants.db"));
+#endif
+        owner = fixtureSession(name);
+        owner->createUser(user(), QStringLiteral("senha"));
+        owner->execute(QStringLiteral("GRANT SELECT ON VORKA.PRODUTO TO %1").arg(user()));
+    }
+#ifdef ORADB_SERVER_TESTS
+    // users are the server's: this process's own, gone with it
+    static void TearDownTestSuite()
+    {
+        if (pgServer().url.isEmpty()) return;
+        auto admin = oradb::Session::openOwner(pgServer().url);
+        admin->execNative(QStringLiteral("DROP OWNED BY %1; DROP ROLE %1").arg(user().toLower()));
+    }
+#endif
+    static QString user() { return QStringLiteral("USUARIO_%1").arg(::getpid()); }
+    std::unique_ptr<oradb::Session> login()
+    {
+        auto s = oradb::Session::open(name, user(), QStringLiteral("senha"));
+        s->freezeClock(fixtureNow());
+        return s;
+    }
+    QTemporaryDir dir;
+    QString name;
+    std::unique_ptr<oradb::Session> owner;
+};
+
+TEST_P(ExecuteGrants, WithoutTheGrantThePackageIsUnknown)
+{
+    auto s = login();
+    runCase(s.get(), Case{.name = GetParam().name, .sql = GetParam().sql}, GetParam().withoutGrant);
+}
+
+TEST_P(ExecuteGrants, TheGrantOpensThePackage)
+{
+    owner->execute(QStringLiteral("GRANT EXECUTE ON VORKA.PKG_TESTE TO %1").arg(user()));
+    auto s = login();
+    runCase(s.get(), Case{.name = GetParam().name, .sql = GetParam().sql}, GetParam().withGrant);
+}
+
+INSTANTIATE_TEST_SUITE_P(Packages, ExecuteGrants, ::testing::ValuesIn(kGrantCases),
+                         [](const ::testing::TestParamInfo<GrantCase>& info) { return std::string(info.param.name); });
 
 // one table of cases, two backends: the embedded one here, the server in oradb_server_tests
 #ifdef ORADB_SERVER_TESTS

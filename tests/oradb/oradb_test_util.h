@@ -128,7 +128,10 @@ inline void createServerSchema(oradb::Session& s)
         "INSERT INTO vorka_pcp.lote_entrada VALUES (10, '000010', 1, 20.5, '2024-03-01', 0, NULL), "
         "(11, '000011', 1, 19.75, '2024-03-01', 1, 'X'), (12, '000012', 2, 25, '2024-03-02 10:30', NULL, NULL), "
         "(13, '000013', NULL, 10, NULL, 0, NULL);"
-        "CREATE TABLE vorka.t (id integer NOT NULL, nome varchar(40), data timestamp(0), valor numeric, CONSTRAINT pk_t PRIMARY KEY (id));"));
+        "CREATE TABLE vorka.t (id integer NOT NULL, nome varchar(40), data timestamp(0), valor numeric, CONSTRAINT pk_t PRIMARY KEY (id));"
+        // the test package's function as the server runs it for column arguments, EXECUTE by grant only
+        "CREATE FUNCTION vorka.pkg_teste__dobro(v numeric) RETURNS numeric IMMUTABLE LANGUAGE sql AS 'SELECT v * 2';"
+        "REVOKE ALL ON FUNCTION vorka.pkg_teste__dobro(numeric) FROM PUBLIC;"));
     s.createSequence(QStringLiteral("VORKA.SQ_T"));
     s.createSequence(QStringLiteral("VORKA_PCP.SQ_LOTE_ENTRADA"), 100);
 }

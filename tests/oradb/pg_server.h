@@ -1,8 +1,8 @@
 #pragma once
 // The server-backend tests' database: a scratch database of this test process on the tests'
 // private PostgreSQL server (scripts/pg-server.sh, started on first use), with the layer's
-// server functions installed. An empty URL means no server could be started: the server cases
-// skip with the reason.
+// server functions and its users' routines installed. An empty URL means no server could be
+// started: the server cases skip with the reason.
 #include "pg/pg_test_server.h"
 
 #include <QFile>
@@ -26,6 +26,9 @@ inline const PgServer& pgServer()
             QFile compat(QStringLiteral(DESOSSA_PG_COMPAT_SQL));
             if (!compat.open(QIODevice::ReadOnly)) return PgServer{QString(), QStringLiteral("cannot read %1").arg(compat.fileName())};
             c.exec(compat.readAll().toStdString());
+            QFile roles(QStringLiteral(DESOSSA_PG_ROLES_SQL));
+            if (!roles.open(QIODevice::ReadOnly)) return PgServer{QString(), QStringLiteral("cannot read %1").arg(roles.fileName())};
+            c.exec(roles.readAll().toStdString());
             return PgServer{QString::fromStdString(db->url()), QString()};
         } catch (const std::exception& e) {
             return PgServer{QString(), QString::fromStdString(e.what())};

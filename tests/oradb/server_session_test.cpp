@@ -4,6 +4,7 @@
 #include "oradb/engine.h"
 #include "oradb_test_util.h"
 #include "pg_server.h"
+#include "test_package.h"
 
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
@@ -121,6 +122,26 @@ TEST_F(ServerSession, LostConnectionInsideABlockLeavesNothing)
     killServerSession();
     EXPECT_EQ(errorOf(QStringLiteral("BEGIN INSERT INTO VORKA.T (ID) VALUES (1); INSERT INTO VORKA.T (ID) VALUES (2); END;")), 3113);
     EXPECT_EQ(ids(), QStringLiteral("<no rows>"));
+}
+
+TEST_F(ServerSession, ARoutineTheServerRefusesIsAnUnknownName)
+{
+    // the client's grant without the server function's EXECUTE (granted by hand, past the layer)
+    registerTestPackage();
+    const QString user = QStringLiteral("SEM_FUNCAO_%1").arg(::getpid());
+    s->createUser(user, QStringLiteral("senha"));
+    s->execute(QStringLiteral("GRANT SELECT ON VORKA.PRODUTO TO %1").arg(user));
+    s->execNative(QStringLiteral("INSERT INTO oradb.object_grant VALUES ('%1', 'VORKA.PKG_TESTE', 'EXECUTE')").arg(user));
+    {
+        auto u = oradb::Session::open(url, user, QStringLiteral("senha"));
+        try {
+            u->scalar(QStringLiteral("SELECT VORKA.PKG_TESTE.DOBRO(PESO_MEDIO) FROM VORKA.PRODUTO WHERE SEQUENCIAL_PRODUTO = 1"));
+            ADD_FAILURE() << "the server ran a routine without EXECUTE";
+        } catch (const oradb::Error& e) {
+            EXPECT_EQ(e.code(), 904) << e.what();
+        }
+    }
+    s->execNative(QStringLiteral("DELETE FROM oradb.object_grant WHERE grantee = '%1'; DROP OWNED BY %2; DROP ROLE %2").arg(user, user.toLower()));
 }
 
 }  // namespace

@@ -163,8 +163,10 @@ REVOKE ALL ON oradb.object_grant FROM PUBLIC;
 GRANT SELECT ON oradb.object_grant TO PUBLIC;
 
 -- GRANT privileges ON schema.object TO grantees, as the ERP's scripts write it: a table or view
--- gets the privileges, a sequence USAGE and SELECT (NEXTVAL), anything else is a package.
--- The schema's USAGE comes with the first object granted.
+-- gets the privileges, a sequence USAGE and SELECT (NEXTVAL), anything else is a package: its
+-- grant is kept for the client, and its server functions (schema.package__routine, or
+-- schema.routine for a standalone one) get EXECUTE. The schema's USAGE comes with the first
+-- object granted.
 CREATE OR REPLACE FUNCTION oradb.grant_object(privileges text, object text, grantees text) RETURNS void
 LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
@@ -174,6 +176,7 @@ DECLARE
   kind "char";
   g text;
   grantee text;
+  f regprocedure;
 BEGIN
   IF privs !~ '^(ALL( PRIVILEGES)?|EXECUTE|(SELECT|INSERT|UPDATE|DELETE)( ?, ?(SELECT|INSERT|UPDATE|DELETE))*)$' THEN
     PERFORM oradb.raise(990, 'missing or invalid privilege', privileges, '42601');
@@ -188,6 +191,11 @@ BEGIN
     IF kind IS NULL THEN
       INSERT INTO oradb.object_grant (grantee, object, privilege) VALUES (upper(g), upper(object), 'EXECUTE')
       ON CONFLICT DO NOTHING;
+      FOR f IN SELECT p.oid::regprocedure FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace
+                WHERE n.nspname = sch AND (p.proname = obj OR left(p.proname, length(obj) + 2) = obj || '__') LOOP
+        EXECUTE format('GRANT USAGE ON SCHEMA %I TO %s', sch, grantee);
+        EXECUTE format('GRANT EXECUTE ON FUNCTION %s TO %s', f, grantee);
+      END LOOP;
     ELSE
       EXECUTE format('GRANT USAGE ON SCHEMA %I TO %s', sch, grantee);
       IF kind = 'S' THEN
