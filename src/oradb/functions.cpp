@@ -426,17 +426,74 @@ FN(fToNumber)
     });
 }
 
-double truncDate(double d, const QString& fmtIn)
+// The unit a date format model of TRUNC/ROUND names.
+enum class DateUnit { Day, Month, Year, Quarter, Hour, Minute, Week, IsoWeek, YearWeek, MonthWeek };
+
+DateUnit dateUnit(const QString& model)
 {
-    QString f = fmtIn.toUpper();
-    QDate date = fromDays(d).date();
-    if (f.isEmpty() || f == QLatin1String("DD") || f == QLatin1String("DDD") || f == QLatin1String("J")) return std::floor(d);
-    if (f == QLatin1String("MM") || f == QLatin1String("MON") || f == QLatin1String("MONTH")) return encodeDate(date.year(), date.month(), 1);
-    if (f == QLatin1String("YYYY") || f == QLatin1String("YEAR") || f == QLatin1String("YY") || f == QLatin1String("Y")) return encodeDate(date.year(), 1, 1);
-    if (f == QLatin1String("HH") || f == QLatin1String("HH24")) return std::floor(d * 24 + 1e-9) / 24;
-    if (f == QLatin1String("MI")) return std::floor(d * 1440 + 1e-9) / 1440;
-    if (f == QLatin1String("D") || f == QLatin1String("DY") || f == QLatin1String("DAY")) return std::floor(d) - (date.dayOfWeek() % 7);
-    throw Error::ora(1898, QStringLiteral("too many precision specifiers"), f);
+    static const QHash<QString, DateUnit> units{
+        {"", DateUnit::Day},        {"DD", DateUnit::Day},       {"DDD", DateUnit::Day},      {"J", DateUnit::Day},
+        {"MM", DateUnit::Month},    {"MON", DateUnit::Month},    {"MONTH", DateUnit::Month},  {"RM", DateUnit::Month},
+        {"YYYY", DateUnit::Year},   {"SYYYY", DateUnit::Year},   {"YEAR", DateUnit::Year},    {"SYEAR", DateUnit::Year},
+        {"YYY", DateUnit::Year},    {"YY", DateUnit::Year},      {"Y", DateUnit::Year},       {"Q", DateUnit::Quarter},
+        {"HH", DateUnit::Hour},     {"HH12", DateUnit::Hour},    {"HH24", DateUnit::Hour},    {"MI", DateUnit::Minute},
+        {"D", DateUnit::Week},      {"DY", DateUnit::Week},      {"DAY", DateUnit::Week},     {"IW", DateUnit::IsoWeek},
+        {"WW", DateUnit::YearWeek}, {"W", DateUnit::MonthWeek}};
+    const auto it = units.constFind(model.trimmed().toUpper());
+    if (it == units.constEnd()) throw Error::ora(1898, QStringLiteral("too many precision specifiers"), model);
+    return it.value();
+}
+
+double truncDate(double d, const QString& model)
+{
+    const DateUnit unit = dateUnit(model);
+    const QDate date = fromDays(d).date();
+    const double day = std::floor(d);
+    switch (unit) {
+    case DateUnit::Day: return day;
+    case DateUnit::Month: return encodeDate(date.year(), date.month(), 1);
+    case DateUnit::Year: return encodeDate(date.year(), 1, 1);
+    case DateUnit::Quarter: return encodeDate(date.year(), (date.month() - 1) / 3 * 3 + 1, 1);
+    case DateUnit::Hour: return std::floor(d * 24 + 1e-9) / 24;
+    case DateUnit::Minute: return std::floor(d * 1440 + 1e-9) / 1440;
+    case DateUnit::Week: return day - (date.dayOfWeek() % 7);  // weeks start on Sunday
+    case DateUnit::IsoWeek: return day - (date.dayOfWeek() - 1);
+    // weeks counted from the first day of the year / of the month
+    case DateUnit::YearWeek: return day - std::fmod(day - encodeDate(date.year(), 1, 1), 7.0);
+    case DateUnit::MonthWeek: return day - std::fmod(day - encodeDate(date.year(), date.month(), 1), 7.0);
+    }
+    return day;
+}
+
+// Oracle's ROUND of a date: the month rounds up from the 16th, the year from July 1st, the quarter
+// from the 16th of its second month, a week from the middle of its fourth day.
+double roundDate(double d, const QString& model)
+{
+    const DateUnit unit = dateUnit(model);
+    const QDate date = fromDays(d).date();
+    switch (unit) {
+    case DateUnit::Day: return std::floor(d + 0.5);
+    case DateUnit::Hour: return std::floor(d * 24 + 0.5 + 1e-9) / 24;
+    case DateUnit::Minute: return std::floor(d * 1440 + 0.5 + 1e-9) / 1440;
+    case DateUnit::Month: {
+        const QDate first(date.year(), date.month(), 1);
+        return encodeDate(first.year(), first.month(), 1) + (date.day() >= 16 ? first.daysInMonth() : 0);
+    }
+    case DateUnit::Year: return encodeDate(date.year() + (date.month() >= 7 ? 1 : 0), 1, 1);
+    case DateUnit::Quarter: {
+        const int inQuarter = (date.month() - 1) % 3;
+        const QDate start = QDate(date.year(), date.month() - inQuarter, 1).addMonths(inQuarter == 2 || (inQuarter == 1 && date.day() >= 16) ? 3 : 0);
+        return encodeDate(start.year(), start.month(), 1);
+    }
+    case DateUnit::Week:
+    case DateUnit::IsoWeek:
+    case DateUnit::YearWeek:
+    case DateUnit::MonthWeek: {
+        const double start = truncDate(d, model);
+        return d - start >= 3.5 - 1e-9 ? start + 7 : start;
+    }
+    }
+    return d;
 }
 
 FN(fTruncDate)
@@ -452,11 +509,7 @@ FN(fRoundDate)
     GUARD {
         double d;
         if (!number(c, argv[0], d)) { sqlite3_result_null(c); return; }
-        if (argc > 1 && !isNull(argv[1]) && text(argv[1]).toUpper() != QLatin1String("DD")) {
-            sqlite3_result_double(c, truncDate(d, text(argv[1])));
-            return;
-        }
-        sqlite3_result_double(c, std::floor(d + 0.5));
+        sqlite3_result_double(c, roundDate(d, argc > 1 && !isNull(argv[1]) ? text(argv[1]) : QString()));
     });
 }
 FN(fTruncNum)

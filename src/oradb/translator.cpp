@@ -521,19 +521,20 @@ public:
                 return true;
             }
             if (x.type != 'D') x = dateArg(*a[0], sc);
-            QString unit = QStringLiteral("day");
-            if (a.size() > 1) {
-                if (a[1]->kind != EK::Literal) throw Error::ora(1899, QStringLiteral("bad precision specifier"), QStringLiteral("a date format of TRUNC/ROUND must be a literal"));
-                const QString f = a[1]->value.toString().toUpper();
-                static const QHash<QString, QString> units{{"DD", "day"},    {"DDD", "day"},   {"J", "day"},     {"MM", "month"},
-                                                           {"MON", "month"}, {"MONTH", "month"}, {"YYYY", "year"}, {"YEAR", "year"},
-                                                           {"YY", "year"},   {"HH", "hour"},   {"HH24", "hour"}, {"MI", "minute"}};
-                if (!units.contains(f)) throw Error::ora(1899, QStringLiteral("bad precision specifier"), f);
-                unit = units.value(f);
-            }
-            if (round && unit != QLatin1String("day") && unit != QLatin1String("hour") && unit != QLatin1String("minute"))
-                throw Error::ora(1899, QStringLiteral("bad precision specifier"), QStringLiteral("ROUND of a date to %1").arg(unit));
+            // the common models inline, where the server can use an index on the expression; the
+            // others through the layer's functions, which know every model Oracle rounds by
+            static const QHash<QString, QString> units{{"", "day"},       {"DD", "day"},     {"DDD", "day"},    {"J", "day"},
+                                                       {"MM", "month"},   {"MON", "month"},  {"MONTH", "month"}, {"YYYY", "year"},
+                                                       {"YEAR", "year"},  {"YY", "year"},    {"Q", "quarter"},   {"HH", "hour"},
+                                                       {"HH24", "hour"},  {"MI", "minute"},  {"IW", "week"}};
             static const QHash<QString, QString> half{{"day", "12 hours"}, {"hour", "30 minutes"}, {"minute", "30 seconds"}};
+            const bool literal = a.size() < 2 || (a[1]->kind == EK::Literal && a[1]->value.kind() == Variant::Text);
+            const QString unit = literal ? units.value(a.size() < 2 ? QString() : a[1]->value.toString().trimmed().toUpper()) : QString();
+            if (unit.isEmpty() || (round && !half.contains(unit))) {
+                const QString model = a.size() < 2 ? QStringLiteral("NULL") : pgText(A(1));
+                out = {QStringLiteral("oradb.ora_%1_date(%2, %3)").arg(round ? "round" : "trunc", x.sql, model), 'D'};
+                return true;
+            }
             const QString arg = round ? QStringLiteral("%1 + interval '%2'").arg(x.sql, half.value(unit)) : x.sql;
             out = {QStringLiteral("date_trunc('%1', %2)").arg(unit, arg), 'D'};
             return true;

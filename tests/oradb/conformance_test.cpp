@@ -153,6 +153,25 @@ const Case kCases[] = {
     {.name = "round_decimal_halves", .sql = "SELECT ROUND(2.675, 2), ROUND(1.005, 2), ROUND(0.285, 2) FROM DUAL", .expect = "2.68\t1.01\t0.29"},
     {.name = "trunc_round_dates", .sql = "SELECT TRUNC(SYSDATE, 'MM'), ROUND(SYSDATE), TRUNC(DATA_PRODUCAO) FROM VORKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = 12",
      .expect = "01/03/2024\t16/03/2024\t02/03/2024"},
+    // SYSDATE is Friday 15/03/2024 14:30
+    {.name = "trunc_date_models",
+     .sql = "SELECT TRUNC(SYSDATE, 'DD'), TRUNC(SYSDATE, 'HH24'), TRUNC(SYSDATE, 'MI'), TRUNC(SYSDATE, 'Q'), TRUNC(SYSDATE, 'IW'), "
+            "TRUNC(SYSDATE, 'D'), TRUNC(SYSDATE, 'WW'), TRUNC(SYSDATE, 'W'), TRUNC(SYSDATE, 'YYYY'), TRUNC(SYSDATE, :F) FROM DUAL",
+     .expect = "15/03/2024\t15/03/2024 14:00:00\t15/03/2024 14:30:00\t01/01/2024\t11/03/2024\t10/03/2024\t11/03/2024\t15/03/2024\t"
+               "01/01/2024\t01/03/2024",
+     .binds = {{"F", Variant("mm")}}},
+    {.name = "round_date_models",
+     .sql = "SELECT ROUND(SYSDATE, 'MM'), ROUND(SYSDATE, 'YYYY'), ROUND(SYSDATE, 'Q'), ROUND(SYSDATE, 'DD'), ROUND(SYSDATE, 'HH24'), "
+            "ROUND(SYSDATE, 'MI'), ROUND(SYSDATE, 'IW'), ROUND(SYSDATE, 'D'), ROUND(SYSDATE - 2, 'IW'), ROUND(SYSDATE, :F) FROM DUAL",
+     .expect = "01/03/2024\t01/01/2024\t01/04/2024\t16/03/2024\t15/03/2024 15:00:00\t15/03/2024 14:30:00\t18/03/2024\t17/03/2024\t"
+               "11/03/2024\t01/01/2024",
+     .binds = {{"F", Variant("YEAR")}}},
+    {.name = "round_date_halfway_points",
+     .sql = "SELECT ROUND(TO_DATE('16/03/2024', 'DD/MM/YYYY'), 'MM'), ROUND(TO_DATE('30/06/2024 23:59', 'DD/MM/YYYY HH24:MI'), 'YYYY'), "
+            "ROUND(TO_DATE('01/07/2024', 'DD/MM/YYYY'), 'YYYY'), ROUND(TO_DATE('15/11/2024', 'DD/MM/YYYY'), 'Q'), "
+            "ROUND(TO_DATE('16/11/2024', 'DD/MM/YYYY'), 'Q'), ROUND(TO_DATE('16/12/2024', 'DD/MM/YYYY'), 'MM') FROM DUAL",
+     .expect = "01/04/2024\t01/01/2024\t01/01/2025\t01/10/2024\t01/01/2025\t01/01/2025"},
+    {.name = "trunc_date_unknown_model", .sql = "SELECT TRUNC(SYSDATE, 'XX') FROM DUAL", .expect = "ORA-01898"},
 
     // --- TO_CHAR, TO_DATE, TO_NUMBER ---
     {.name = "to_char_dates",

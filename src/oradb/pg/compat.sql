@@ -148,28 +148,61 @@ $$;
 
 -- ---------------------------------------------------------------- dates
 
-CREATE OR REPLACE FUNCTION oradb.ora_trunc_date(d timestamp, fmt text DEFAULT '') RETURNS timestamp IMMUTABLE LANGUAGE plpgsql AS $$
+-- The unit a date format model of TRUNC/ROUND names (ORA-01898 for any other model).
+CREATE OR REPLACE FUNCTION oradb.ora_date_unit(fmt text) RETURNS text IMMUTABLE LANGUAGE plpgsql AS $$
 DECLARE
-  f text := upper(coalesce(fmt, ''));
+  f text := upper(btrim(coalesce(fmt, '')));
 BEGIN
-  IF d IS NULL THEN RETURN NULL; END IF;
-  IF f IN ('', 'DD', 'DDD', 'J') THEN RETURN date_trunc('day', d); END IF;
-  IF f IN ('MM', 'MON', 'MONTH') THEN RETURN date_trunc('month', d); END IF;
-  IF f IN ('YYYY', 'YEAR', 'YY', 'Y') THEN RETURN date_trunc('year', d); END IF;
-  IF f IN ('HH', 'HH24') THEN RETURN date_trunc('hour', d); END IF;
-  IF f = 'MI' THEN RETURN date_trunc('minute', d); END IF;
-  IF f IN ('D', 'DY', 'DAY') THEN  -- the week starts on Sunday
-    RETURN date_trunc('day', d) - extract(dow FROM d)::int * interval '1 day';
-  END IF;
-  PERFORM oradb.raise(1898, 'too many precision specifiers', f, '22007');
+  IF f IN ('', 'DD', 'DDD', 'J') THEN RETURN 'day'; END IF;
+  IF f IN ('MM', 'MON', 'MONTH', 'RM') THEN RETURN 'month'; END IF;
+  IF f IN ('YYYY', 'SYYYY', 'YEAR', 'SYEAR', 'YYY', 'YY', 'Y') THEN RETURN 'year'; END IF;
+  IF f = 'Q' THEN RETURN 'quarter'; END IF;
+  IF f IN ('HH', 'HH12', 'HH24') THEN RETURN 'hour'; END IF;
+  IF f = 'MI' THEN RETURN 'minute'; END IF;
+  IF f IN ('D', 'DY', 'DAY') THEN RETURN 'sunday'; END IF;  -- weeks starting on Sunday
+  IF f = 'IW' THEN RETURN 'week'; END IF;                   -- ISO weeks, from Monday
+  IF f = 'WW' THEN RETURN 'yearweek'; END IF;               -- weeks from the first day of the year
+  IF f = 'W' THEN RETURN 'monthweek'; END IF;               -- weeks from the first day of the month
+  PERFORM oradb.raise(1898, 'too many precision specifiers', fmt, '22007');
   RETURN NULL;
 END $$;
 
--- ROUND(d) is the nearest midnight (noon rounds up); other models truncate.
-CREATE OR REPLACE FUNCTION oradb.ora_round_date(d timestamp, fmt text DEFAULT NULL) RETURNS timestamp IMMUTABLE LANGUAGE sql AS $$
-  SELECT CASE WHEN fmt IS NOT NULL AND fmt <> '' AND upper(fmt) <> 'DD' THEN oradb.ora_trunc_date(d, fmt)
-              ELSE date_trunc('day', d + interval '12 hours') END
-$$;
+CREATE OR REPLACE FUNCTION oradb.ora_trunc_date(d timestamp, fmt text DEFAULT '') RETURNS timestamp IMMUTABLE LANGUAGE plpgsql AS $$
+DECLARE
+  u text := oradb.ora_date_unit(fmt);
+BEGIN
+  IF d IS NULL THEN RETURN NULL; END IF;
+  IF u = 'sunday' THEN RETURN date_trunc('day', d) - extract(dow FROM d)::int * interval '1 day'; END IF;
+  IF u = 'yearweek' THEN RETURN date_trunc('day', d) - ((d::date - date_trunc('year', d)::date) % 7) * interval '1 day'; END IF;
+  IF u = 'monthweek' THEN RETURN date_trunc('day', d) - ((d::date - date_trunc('month', d)::date) % 7) * interval '1 day'; END IF;
+  RETURN date_trunc(u, d);
+END $$;
+
+-- Oracle's ROUND of a date: the day rounds up at noon, the month from the 16th, the year from
+-- July 1st, the quarter from the 16th of its second month, a week from the middle of its fourth day.
+CREATE OR REPLACE FUNCTION oradb.ora_round_date(d timestamp, fmt text DEFAULT NULL) RETURNS timestamp IMMUTABLE LANGUAGE plpgsql AS $$
+DECLARE
+  u text := oradb.ora_date_unit(fmt);
+  start timestamp;
+  in_quarter int;
+BEGIN
+  IF d IS NULL THEN RETURN NULL; END IF;
+  IF u = 'day' THEN RETURN date_trunc('day', d + interval '12 hours'); END IF;
+  IF u = 'hour' THEN RETURN date_trunc('hour', d + interval '30 minutes'); END IF;
+  IF u = 'minute' THEN RETURN date_trunc('minute', d + interval '30 seconds'); END IF;
+  start := oradb.ora_trunc_date(d, fmt);
+  IF u = 'month' THEN
+    RETURN start + CASE WHEN extract(day FROM d) >= 16 THEN interval '1 month' ELSE interval '0' END;
+  END IF;
+  IF u = 'year' THEN
+    RETURN start + CASE WHEN extract(month FROM d) >= 7 THEN interval '1 year' ELSE interval '0' END;
+  END IF;
+  IF u = 'quarter' THEN
+    in_quarter := (extract(month FROM d)::int - 1) % 3;
+    RETURN start + CASE WHEN in_quarter = 2 OR (in_quarter = 1 AND extract(day FROM d) >= 16) THEN interval '3 months' ELSE interval '0' END;
+  END IF;
+  RETURN start + CASE WHEN d - start >= interval '3 days 12 hours' THEN interval '7 days' ELSE interval '0' END;
+END $$;
 
 CREATE OR REPLACE FUNCTION oradb.ora_last_day(d timestamp) RETURNS timestamp IMMUTABLE STRICT LANGUAGE sql AS $$
   SELECT date_trunc('month', d) + interval '1 month' - interval '1 day' + (d - date_trunc('day', d))
