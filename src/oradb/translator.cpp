@@ -74,6 +74,9 @@ public:
         if (table.match(name).hasMatch()) return pg::objectName(name);
         return quoteIdent(name.toLower());
     }
+    // A result name: always quoted, since an expression's text can look like a table's name
+    // ("VORKA_PCP.PKG_X", the first 30 characters of a call).
+    QString resultIdent(const QString& name) const { return quoteIdent(pg_ ? name.toLower() : name); }
     // Server texts of Oracle's conversions.
     QString pgNumber(const QString& x) const { return QStringLiteral("CAST(%1 AS numeric)").arg(x); }
     QString pgNumberText(const QString& x) const
@@ -981,7 +984,7 @@ public:
                         if (!match) continue;
                     }
                     for (const ColInfo& c : src.cols) {
-                        items << qi(src.alias) + QLatin1Char('.') + qi(c.name) + QStringLiteral(" AS ") + qi(c.name);
+                        items << qi(src.alias) + QLatin1Char('.') + qi(c.name) + QStringLiteral(" AS ") + resultIdent(c.name);
                         cols.push_back(c);
                     }
                     any = true;
@@ -991,7 +994,7 @@ public:
             }
             Out o = expr(*it.expr, &sc);
             QString nm = it.alias.isEmpty() ? exprName(*it.expr) : it.alias;
-            items << o.sql + QStringLiteral(" AS ") + qi(nm);
+            items << o.sql + QStringLiteral(" AS ") + resultIdent(nm);
             cols.push_back({nm, o.type});
             sc.aliases.insert(nm, o.type);
         }
@@ -1039,7 +1042,7 @@ public:
             } else {
                 sql.insert(itemsEnd, QStringLiteral(", ") + hidden.join(QStringLiteral(", ")));
                 QStringList names;
-                for (const auto& c : cols) names << qi(c.name);
+                for (const auto& c : cols) names << resultIdent(c.name);
                 sql = QStringLiteral("SELECT %1 FROM (%2) AS \"ora$distinct\" ORDER BY %3").arg(names.join(QStringLiteral(", ")), sql, outer.join(QLatin1Char(',')));
             }
         }

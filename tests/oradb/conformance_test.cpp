@@ -371,6 +371,12 @@ const Case kCases[] = {
     // --- server packages ---
 
     {.name = "package_function", .sql = "SELECT VORKA.PKG_TESTE.DOBRO(21) X, vorka.pkg_teste.dobro(1.25) FROM DUAL", .expect = "42\t2.5"},
+    {.name = "package_function_with_column_arguments_unnamed",
+     .sql = "SELECT vorka.pkg_teste.dobro(p.peso_medio), VORKA.PKG_TESTE.DOBRO(PESO_MEDIO + 1) FROM VORKA.PRODUTO P WHERE SEQUENCIAL_PRODUTO = 2",
+     .expect = "4.5\t6.5", .columns = "VORKA.PKG_TESTE.DOBRO(P.PESO_M\tVORKA.PKG_TESTE.DOBRO(PESO_MED"},
+    {.name = "function_with_column_argument_named_like_a_table",
+     .sql = "SELECT VORKA.DOBRO_DO_VALOR_INFORMADO(PESO_MEDIO) FROM VORKA.PRODUTO WHERE SEQUENCIAL_PRODUTO = 2 ORDER BY 1",
+     .expect = "4.5", .columns = "VORKA.DOBRO_DO_VALOR_INFORMADO"},
     {.name = "package_function_without_parentheses", .sql = "SELECT VORKA.PKG_TESTE.GET_VALOR V FROM DUAL", .expect = "7", .columns = "V"},
     {.name = "package_function_in_where", .sql = "SELECT SEQUENCIAL_PRODUTO FROM VORKA.PRODUTO WHERE SEQUENCIAL_PRODUTO * 2 = VORKA.PKG_TESTE.DOBRO(:S)",
      .expect = "2", .binds = {{"S", Variant(2.0)}}},

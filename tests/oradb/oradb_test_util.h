@@ -131,7 +131,8 @@ inline void createServerSchema(oradb::Session& s)
         "CREATE TABLE vorka.t (id integer NOT NULL, nome varchar(40), data timestamp(0), valor numeric, CONSTRAINT pk_t PRIMARY KEY (id));"
         // the test package's function as the server runs it for column arguments, EXECUTE by grant only
         "CREATE FUNCTION vorka.pkg_teste__dobro(v numeric) RETURNS numeric IMMUTABLE LANGUAGE sql AS 'SELECT v * 2';"
-        "REVOKE ALL ON FUNCTION vorka.pkg_teste__dobro(numeric) FROM PUBLIC;"));
+        "REVOKE ALL ON FUNCTION vorka.pkg_teste__dobro(numeric) FROM PUBLIC;"
+        "CREATE FUNCTION vorka.dobro_do_valor_informado(v numeric) RETURNS numeric IMMUTABLE LANGUAGE sql AS 'SELECT v * 2';"));
     s.createSequence(QStringLiteral("VORKA.SQ_T"));
     s.createSequence(QStringLiteral("VORKA_PCP.SQ_LOTE_ENTRADA"), 100);
 }

@@ -25,6 +25,13 @@ void registerTestPackage()
                     return a[0].isNull() ? Variant() : Variant(a[0].toDouble() * 2);
                 },
                 1, 1, oradb::DataType::Float});
+        // a standalone function whose call, cut to a result name, reads like a table's name
+        oradb::registerRoutine("VORKA.DOBRO_DO_VALOR_INFORMADO",
+            RoutineInfo{RoutineKind::Function,
+                [](Session&, std::vector<Variant>& a) {
+                    return a[0].isNull() ? Variant() : Variant(a[0].toDouble() * 2);
+                },
+                1, 1, oradb::DataType::Float});
         oradb::registerRoutine("VORKA.PKG_TESTE.GET_VALOR",
             RoutineInfo{RoutineKind::Function,
                 [](Session& s, std::vector<Variant>&) { return s.packageVariable("VORKA.PKG_TESTE.V_VALOR"); },
