@@ -24,6 +24,17 @@ char typeOf(const Variant& v, char declared)
     return '?';
 }
 
+// The server's text names parameter $number.
+bool usesParameter(const QString& sql, int number)
+{
+    const QString name = QStringLiteral("$%1").arg(number);
+    for (qsizetype at = sql.indexOf(name); at >= 0; at = sql.indexOf(name, at + 1)) {
+        const qsizetype after = at + name.size();
+        if (after >= sql.size() || !sql[after].isDigit()) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void SessionPrivate::openServer(const QString& name, const QString& login, const QString& password)
@@ -167,6 +178,11 @@ void SessionPrivate::runOnServer(const sql::Translation& tr, BindSource& binds, 
         }
     }
     (void)calls;
+    // a bind that only the client-side calls read (a null local, say) has no place in the server's
+    // text, where the server could not guess its type: any type will do
+    for (const sql::ClientCall& c : tr.clientCalls)
+        for (const int b : c.bindOf)
+            if (b >= 0 && kinds[size_t(b)] == '?' && !usesParameter(tr.sql, b + 1)) kinds[size_t(b)] = 'T';
     for (size_t i = 0; i < n; ++i) types[i] = pg::paramType(kinds[i]);
 
     pg::Result out;
