@@ -1104,6 +1104,13 @@ public:
             return QStringLiteral("ORA_CHECK_LEN(%1,%2,'%3','%4')").arg(value).arg(c.len).arg(QString(qualifiedQuoted(table)).replace(QLatin1Char('\''), QLatin1String("''")), c.name);
         return value;
     }
+    // Text stored into a number column: Oracle converts it (ORA-01722 when it is no number); the
+    // server refuses a text-typed value there.
+    Out assigned(Out o, char columnType) const
+    {
+        if (pg_ && o.type == 'T' && (columnType == 'N' || columnType == 'I')) return {pgNumber(o.sql), 'N'};
+        return o;
+    }
     char columnType(Scope& sc, const QString& col)
     {
         char t = colType(sc.sources[0], col);
@@ -1142,7 +1149,7 @@ public:
                     throw Error::ora(row.size() < size_t(cols.size()) ? 947 : 913, row.size() < size_t(cols.size()) ? QStringLiteral("not enough values") : QStringLiteral("too many values"));
                 QStringList vals;
                 for (size_t i = 0; i < row.size(); ++i) {
-                    Out o = types[i] == 'D' ? dateArg(*row[i], nullptr) : expr(*row[i], nullptr);
+                    Out o = types[i] == 'D' ? dateArg(*row[i], nullptr) : assigned(expr(*row[i], nullptr), types[i]);
                     vals << checked(o.sql, table, *findCol(sc, cols[int(i)]));
                 }
                 sql += QStringLiteral("VALUES (%1)").arg(vals.join(QLatin1Char(',')));
@@ -1165,7 +1172,7 @@ public:
                 if (a.cols.size() == 1) {
                     const QString c = a.cols[0].last();
                     char t = columnType(sc, c);
-                    Out o = t == 'D' ? dateArg(*a.value, &sc) : expr(*a.value, &sc);
+                    Out o = t == 'D' ? dateArg(*a.value, &sc) : assigned(expr(*a.value, &sc), t);
                     sets << qi(c) + QStringLiteral(" = ") + checked(o.sql, table, *findCol(sc, c));
                 } else {
                     QStringList names;

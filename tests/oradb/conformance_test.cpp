@@ -101,6 +101,10 @@ const Case kCases[] = {
      .check = "SELECT ID, NVL(NOME, 'nulo') FROM VORKA.T", .checkRows = "1\tnulo"},
     {.name = "empty_bind_updated", .sql = "UPDATE VORKA_PCP.LOTE_ENTRADA SET OBS = :OBS WHERE ID_LOTE_ENTRADA = 11", .binds = {{"OBS", Variant("")}},
      .check = "SELECT COUNT(*) FROM VORKA_PCP.LOTE_ENTRADA WHERE OBS IS NULL", .checkRows = "4"},
+    {.name = "text_binds_into_number_columns", .sql = "INSERT INTO VORKA.T (ID, VALOR) VALUES (:ID, :V)",
+     .binds = {{"ID", Variant("7")}, {"V", Variant(" 2.50")}}, .check = "SELECT ID, VALOR FROM VORKA.T", .checkRows = "7\t2.5"},
+    {.name = "text_bind_set_into_number_column", .sql = "UPDATE VORKA_PCP.LOTE_ENTRADA SET PESO = :P WHERE ID_LOTE_ENTRADA = 10",
+     .binds = {{"P", Variant("12.125")}}, .check = "SELECT PESO FROM VORKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = 10", .checkRows = "12.125"},
     {.name = "empty_into_not_null_column", .sql = "INSERT INTO VORKA.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO) VALUES (9, '')", .expect = "ORA-01400"},
 
     // --- DELETE without FROM ---
