@@ -128,6 +128,14 @@ public:
         int s = binds_.slot(name);
         return s >= 0 && s < 0x20000000 ? s : -1;
     }
+    // declared types, so that a null is sent to the server as what it stands for
+    char type(const QString& name) override
+    {
+        const int s = slot(name);
+        if (s >= 0 && (s & 0x40000000)) return frames_.at(size_t((s >> 12) & 0xffff)).vars.at(size_t(s & 0xfff)).type;
+        if (s >= 0 && (s & 0x20000000)) return records_.at(size_t((s >> 12) & 0xffff)).cols.at(size_t(s & 0xfff)).type;
+        return binds_.type(name);
+    }
     Variant at(int slot) override
     {
         if (slot & 0x40000000) return frames_.at(size_t((slot >> 12) & 0xffff)).vars.at(size_t(slot & 0xfff)).value;

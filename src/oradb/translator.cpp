@@ -1105,10 +1105,10 @@ public:
         return value;
     }
     // Text stored into a number column: Oracle converts it (ORA-01722 when it is no number); the
-    // server refuses a text-typed value there.
+    // server refuses a text-typed value there, and takes NVL(:A, :B) of two null binds for text.
     Out assigned(Out o, char columnType) const
     {
-        if (pg_ && o.type == 'T' && (columnType == 'N' || columnType == 'I')) return {pgNumber(o.sql), 'N'};
+        if (pg_ && (o.type == 'T' || o.type == '?') && (columnType == 'N' || columnType == 'I')) return {pgNumber(o.sql), 'N'};
         return o;
     }
     char columnType(Scope& sc, const QString& col)

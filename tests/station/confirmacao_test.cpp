@@ -71,7 +71,10 @@ TEST_F(Confirmacao, ManualDivideEmPecasENumera) {
     EXPECT_EQ(linhas(), QStringList({"1:3.333", "2:3.333", "3:3.335", "4:2.5", "5:2.5"}));
     manual(*f, "2.002", 0);
     EXPECT_EQ(linhas().mid(5), QStringList({"6:2.002"}));
-    EXPECT_EQ(linhas("DISTINCT FORMA_ENTRADA || USUARIO || NOME_TERMINAL"), QStringList({"M" + usuario + "TERM01"}));
+    // every row (Oracle orders a DISTINCT query only by what it selects)
+    EXPECT_EQ(db.scalar("SELECT COUNT(DISTINCT FORMA_ENTRADA || USUARIO || NOME_TERMINAL) || ':' || MIN(FORMA_ENTRADA || USUARIO || "
+                        "NOME_TERMINAL) FROM VORKA_PEC.PESAGEM_DESOSSA WHERE ID_ORDEM_PRODUCAO = 1").toString(),
+              "1:M" + usuario + "TERM01");
     EXPECT_FALSE(f->v_erro);
     EXPECT_EQ(f->Peso_Gravar, 0);
     EXPECT_EQ(f->numero_carcaca, 7);

@@ -2,6 +2,7 @@
 // A plant with one company, one deboning line, a started production table with one order and
 // the connected user as an employee with every weighing right; the station is opened on that
 // order as the list hands it over. Builders add scales, products, lots and weighings.
+#include "oradb/error.h"
 #include "oradb/query.h"
 #include "platform/app/Application.h"
 #include "platform/app/Clock.h"
@@ -9,6 +10,9 @@
 #include "platform/files/Paths.h"
 #include "production/station/PesagemDesossaDetalhe.h"
 #include "support/Support.h"
+#ifdef DESOSSA_STATION_ON_SERVER
+#include "pg/pg_test_server.h"
+#endif
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -42,7 +46,13 @@ inline ContextoPesagem contextoDaOrdem(double dia) {
 
 class Estacao : public ::testing::Test {
 protected:
+#ifdef DESOSSA_STATION_ON_SERVER
+    // the plant on a fresh database of the test server, dropped after the station's sessions
+    pgtest::ScratchDatabase servidor{"estacao"};
+    testsupport::TestDatabase db{QString::fromStdString(servidor.url())};
+#else
     testsupport::TestDatabase db;
+#endif
     std::unique_ptr<testsupport::SharedDatabase> shared;
     double hoje = oradb::encodeDate(2026, 3, 10);
     QStringList erros;
@@ -59,7 +69,11 @@ protected:
         platform::clock::freeze(hoje + 0.5);
         shared = std::make_unique<testsupport::SharedDatabase>(db.owner());
         platform::Application::instance().setOnException(
-            [this](QObject*, const std::exception& e) { erros << platform::exceptionMessage(e); });
+            [this](QObject*, const std::exception& e) {
+                // with the statement the database refused, when it says which
+                const auto* o = dynamic_cast<const oradb::Error*>(&e);
+                erros << platform::exceptionMessage(e) + (o && !o->technical().isEmpty() ? " " + o->technical() : QString());
+            });
         usuario = db.scalar(QStringLiteral("SELECT USER FROM DUAL")).toString();
         db.addEmpresa(1, QStringLiteral("Frigo Teste"));
         db.exec(QStringLiteral("BEGIN VORKA.PKG_VORKA.SET_EMPRESA(1); END;"));
