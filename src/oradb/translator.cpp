@@ -272,6 +272,24 @@ public:
         else if (r.type == 'T' && (l.type == 'N' || l.type == 'D')) conv(r, l.type);
     }
 
+    // Oracle converts the later arguments of NVL, NVL2 and DECODE to the type of the first: a date
+    // among texts becomes its text in the session's date format, a text among dates or numbers is
+    // read as one. Dates and numbers do not mix (the engine's own error).
+    Out as(const Out& o, char to, const Expr& e)
+    {
+        if (to == '?' || o.type == '?' || o.type == to) return o;
+        // a text literal is left as it is: converted it could fail even where its branch is not taken
+        if (e.kind == EK::Literal && o.type == 'T') return o;
+        if (to == 'T') {
+            if (pg_) return {pgText(o), 'T'};
+            return {o.type == 'D' ? QStringLiteral("ORA_TO_CHAR_DATE(%1)").arg(o.sql) : o.sql, 'T'};
+        }
+        if (o.type != 'T') return o;
+        if (to == 'D') return {pg_ ? pgToDate(o.sql) : QStringLiteral("ORA_TO_DATE(%1)").arg(o.sql), 'D'};
+        if (to == 'N') return {pg_ ? pgNumber(o.sql) : QStringLiteral("ORA_TO_NUMBER(%1)").arg(o.sql), 'N'};
+        return o;
+    }
+
     Out dateArg(const Expr& e, Scope* sc)
     {
         Out o = expr(e, sc);
@@ -336,11 +354,12 @@ public:
             argc(e, 2, 2);
             Out x = A(0), y = A(1);
             if (x.type == 'D' && a[1]->kind == EK::Literal && a[1]->value.kind() == Variant::Text) y = dateArg(*a[1], sc);
+            y = as(y, x.type, *a[1]);
             return {QStringLiteral("%1(%2,%3)").arg(pg_ ? "COALESCE" : "IFNULL", x.sql, y.sql), x.type != '?' ? x.type : y.type};
         }
         if (fn == QLatin1String("NVL2")) {
             argc(e, 3, 3);
-            Out x = A(0), y = A(1), z = A(2);
+            Out x = A(0), y = A(1), z = as(A(2), y.type, *a[2]);
             return {QStringLiteral("(CASE WHEN %1 IS NOT NULL THEN %2 ELSE %3 END)").arg(x.sql, y.sql, z.sql), y.type != '?' ? y.type : z.type};
         }
         if (fn == QLatin1String("COALESCE")) {
@@ -362,14 +381,16 @@ public:
             QString s = QStringLiteral("(CASE");
             char t = '?';
             size_t i = 1;
+            // the results take the type of the first one
+            const char first = A(2).type;
             for (; i + 1 < a.size(); i += 2) {
                 Out cmp = (x.type == 'D') ? dateArg(*a[i], sc) : A(i);
-                Out r = A(i + 1);
+                Out r = as(A(i + 1), first, *a[i + 1]);
                 if (t == '?') t = r.type;
                 s += (pg_ ? QStringLiteral(" WHEN %1 IS NOT DISTINCT FROM %2 THEN %3") : QStringLiteral(" WHEN %1 IS %2 THEN %3")).arg(x.sql, cmp.sql, r.sql);
             }
             if (i < a.size()) {
-                Out d = A(i);
+                Out d = as(A(i), first, *a[i]);
                 if (t == '?') t = d.type;
                 s += QStringLiteral(" ELSE ") + d.sql;
             }

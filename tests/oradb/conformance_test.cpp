@@ -125,6 +125,12 @@ const Case kCases[] = {
     {.name = "decode_null_matches_null", .sql = "SELECT SEQUENCIAL_PRODUTO, DECODE(PESO_MEDIO, NULL, 'NULO', 'VALOR') FROM VORKA.PRODUTO ORDER BY 1",
      .expect = "1\tVALOR\n2\tVALOR\n3\tNULO\n4\tVALOR"},
     {.name = "decode_null_literal_and_no_default", .sql = "SELECT DECODE(NULL, NULL, 1, 0), DECODE(1, 2, 'x') FROM DUAL", .expect = "1\t"},
+    // the later arguments take the first one's type: a date among texts is its DD/MM/YYYY text
+    {.name = "nvl_decode_results_take_the_first_type",
+     .sql = "SELECT NVL(:T, SYSDATE), NVL('x', SYSDATE), NVL(SYSDATE, :T), DECODE(:T, NULL, SYSDATE, :T), DECODE(2, 1, 'a', SYSDATE), "
+            "NVL2(:T, 'x', SYSDATE), NVL(PESO_MEDIO, :N) FROM VORKA.PRODUTO WHERE SEQUENCIAL_PRODUTO = 3",
+     .expect = "15/03/2024\tx\t15/03/2024 14:30:00\t15/03/2024 14:30:00\t15/03/2024\t15/03/2024\t2.5",
+     .binds = {{"T", Variant("")}, {"N", Variant("2.5")}}},
     {.name = "decode_bind_zero_means_any",
      .sql = "SELECT COUNT(*) FROM VORKA_PCP.LOTE_ENTRADA L WHERE L.ID_LOTE_ENTRADA = DECODE(:ID, 0, L.ID_LOTE_ENTRADA, :ID)",
      .expect = "4", .binds = {{"ID", Variant(0.0)}}},
