@@ -7,6 +7,9 @@
 #include "platform/app/Clock.h"
 #include "platform/format/Format.h"
 #include "support/Support.h"
+#ifdef DESOSSA_PLANT_ON_SERVER
+#include "pg/pg_test_server.h"
+#endif
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -46,7 +49,13 @@ inline void answerPrintToPdf(const QString& file) {
 
 class Planta : public ::testing::Test {
 protected:
+#ifdef DESOSSA_PLANT_ON_SERVER
+    // the plant on a fresh database of the test server, dropped after the report's sessions
+    pgtest::ScratchDatabase servidor{"relatorio"};
+    testsupport::TestDatabase db{QString::fromStdString(servidor.url())};
+#else
     testsupport::TestDatabase db;
+#endif
     std::unique_ptr<testsupport::SharedDatabase> shared;
     QTemporaryDir tmp;
     double hoje = oradb::encodeDate(2026, 3, 10);

@@ -10,7 +10,7 @@
 #include "platform/files/Paths.h"
 #include "production/station/PesagemDesossaDetalhe.h"
 #include "support/Support.h"
-#ifdef DESOSSA_STATION_ON_SERVER
+#ifdef DESOSSA_PLANT_ON_SERVER
 #include "pg/pg_test_server.h"
 #endif
 
@@ -46,7 +46,7 @@ inline ContextoPesagem contextoDaOrdem(double dia) {
 
 class Estacao : public ::testing::Test {
 protected:
-#ifdef DESOSSA_STATION_ON_SERVER
+#ifdef DESOSSA_PLANT_ON_SERVER
     // the plant on a fresh database of the test server, dropped after the station's sessions
     pgtest::ScratchDatabase servidor{"estacao"};
     testsupport::TestDatabase db{QString::fromStdString(servidor.url())};
