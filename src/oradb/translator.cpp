@@ -1044,6 +1044,7 @@ public:
             // selected columns (TO_NUMBER(CODIGO)) is selected under a hidden name, left out outside
             QStringList outer, hidden;
             for (const OrderItem& it : s.orderBy) {
+                if (s.distinct) distinctOrderKey(s, *it.expr);
                 const QString x = expr(*it.expr, &sc).sql;
                 o << x + orderSuffix(it);
                 if (!pg_ || !s.distinct) continue;
@@ -1124,6 +1125,26 @@ public:
         if (c.type == 'T' && c.len > 0)
             return QStringLiteral("ORA_CHECK_LEN(%1,%2,'%3','%4')").arg(value).arg(c.len).arg(QString(qualifiedQuoted(table)).replace(QLatin1Char('\''), QLatin1String("''")), c.name);
         return value;
+    }
+    // A DISTINCT query is ordered only by what it selects or by an expression of the selected
+    // columns: a key of another column would decide between rows DISTINCT has merged.
+    static void columnsOf(const Expr& e, QStringList& out)
+    {
+        if (e.kind == EK::Name) out << e.parts.last();
+        for (const ExprP& a : e.args)
+            if (a) columnsOf(*a, out);
+    }
+    static void distinctOrderKey(const Select& s, const Expr& key)
+    {
+        QStringList selected, used;
+        for (const SelectItem& it : s.items) {
+            if (it.expr->kind == EK::Star) return;
+            if (it.expr->kind == EK::Name) selected << it.expr->parts.last();
+            if (!it.alias.isEmpty()) selected << it.alias;
+        }
+        columnsOf(key, used);
+        for (const QString& c : std::as_const(used))
+            if (!selected.contains(c, Qt::CaseInsensitive)) throw Error::ora(1791, QStringLiteral("not a SELECTed expression"), c);
     }
     // Text stored into a number column: Oracle converts it (ORA-01722 when it is no number); the
     // server refuses a text-typed value there, and takes NVL(:A, :B) of two null binds for text.

@@ -204,21 +204,30 @@ TEST_F(PgRoutines, BookingFunctionsAnswerAsTheEmbeddedOnes)
     pgtest::ScratchDatabase db("routines");
     auto server = oradb::Session::openOwner(QString::fromStdString(db.url()));
     fillBooking(*server);
+    // a station's user, whose role must be allowed to run them
+    const std::string login = "balanca_" + std::to_string(getpid());
+    server->execNative(QString::fromStdString("SELECT oradb.create_user('" + login + "', 'pw'), oradb.grant_role('" + login + "', 'VORKA_USER')"));
+    server->commit();
+    auto station = oradb::Session::open(QString::fromStdString(db.url()), QString::fromStdString(login), "pw");
+    station->setRole("VORKA_USER", "segredo");
 
     for (const BookingCase& c : kBookingCases) {
         SCOPED_TRACE(c.name);
         const QString sql = QString(c.sql).replace("%1", c.shift);
         std::vector<std::pair<QString, oradb::Variant>> binds{{"ID", oradb::Variant(c.id)}};
         if (sql.contains(":PL")) binds.insert(binds.end(), {{"PL", c.pl}, {"PC", c.pc}, {"CX", c.cx}});
-        for (oradb::Session* s : {embedded.get(), server.get()}) {
+        for (oradb::Session* s : {embedded.get(), server.get(), station.get()}) {
             const oradb::Variant v = s->scalar(sql, binds);
-            const char* where = s == embedded.get() ? "embedded" : "server";
+            const char* where = s == embedded.get() ? "embedded" : s == server.get() ? "server" : "station";
             ASSERT_EQ(v.isNull(), !c.expect.has_value()) << where;
             if (c.expect) {
                 EXPECT_NEAR(v.toDouble(), *c.expect, 1e-9) << where;
             }
         }
     }
+    station.reset();
+    server.reset();
+    pgtest::Connection(pgtest::serverUrl()).exec("DROP OWNED BY " + login + " CASCADE; DROP ROLE IF EXISTS " + login);
 }
 
 }  // namespace
