@@ -1044,12 +1044,13 @@ public:
             // selected columns (TO_NUMBER(CODIGO)) is selected under a hidden name, left out outside
             QStringList outer, hidden;
             for (const OrderItem& it : s.orderBy) {
-                if (s.distinct) distinctOrderKey(s, *it.expr);
                 const QString x = expr(*it.expr, &sc).sql;
                 o << x + orderSuffix(it);
-                if (!pg_ || !s.distinct) continue;
+                if (!s.distinct) continue;
                 qsizetype i = 0;
                 while (i < qsizetype(cols.size()) && items[i] != x + QStringLiteral(" AS ") + qi(cols[i].name) && x != qi(cols[i].name)) ++i;
+                if (i >= qsizetype(cols.size())) distinctOrderKey(s, *it.expr);
+                if (!pg_) continue;
                 if (i < qsizetype(cols.size())) {
                     outer << qi(cols[i].name) + orderSuffix(it);
                 } else {

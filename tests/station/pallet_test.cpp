@@ -117,7 +117,7 @@ TEST_F(Pallet, TendalRepartePesoEDesmonta) {
     pesa(*f, 59.9);
     EXPECT_FALSE(f->v_erro) << textos().join(" | ").toStdString();
     EXPECT_EQ(linhas(), QStringList({"11:9.983", "12:19.967", "13:29.95"}));
-    EXPECT_EQ(linhas("DISTINCT FORMA_ENTRADA || ':' || ID_ORDEM_PRODUCAO"), QStringList({"A:1"}));
+    EXPECT_EQ(consulta("SELECT DISTINCT FORMA_ENTRADA || ':' || ID_ORDEM_PRODUCAO FROM VORKA_PEC.PESAGEM_DESOSSA"), QStringList({"A:1"}));
     EXPECT_EQ(db.count("VORKA_PCP.LOTE_ENTRADA", "CANCELADO = 1"), 3);
     EXPECT_EQ(desmontado(1), "S");
     EXPECT_FALSE(f->vLendoPalletTendal);
