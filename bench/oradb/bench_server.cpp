@@ -2,6 +2,7 @@
 // written by hand with libpq prepared statements:
 //  recording - a recording block (SELECT INTO, INSERT with a NEXTVAL key, UPDATE) through oradb,
 //              vs BEGIN / the three statements / COMMIT on libpq;
+//  expressions - the same booking as a block that also computes on its locals, vs the same libpq;
 //  list      - a four-table join with binds and an outer join, every row read, both sides;
 // then bookings per second of 1, 4 and 8 stations booking at once (one connection each, as
 // separate machines would have). Target: oradb/libpq <= 1.3x. The server is the tests' private
@@ -56,6 +57,23 @@ const char* const kBlock =
     "   WHERE ID_LOTE_ENTRADA = :ID_LOTE_ENTRADA;\n"
     "END;";
 
+// The same booking as a block that computes on its locals (net weight, counters, a note), as the
+// station's blocks do; hand-written code computes those in C++, so the libpq side is the same.
+const char* const kExpressionBlock =
+    "DECLARE v_tara NUMBER; v_liquido NUMBER; v_obs VARCHAR2(100); v_n INTEGER := 0; BEGIN\n"
+    "  SELECT NVL(TARA_TOTAL, 0) INTO v_tara FROM VORKA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = :ID_LOTE_ENTRADA;\n"
+    "  v_liquido := :PESO - NVL(:TARA_GANCHEIRA, 0) - v_tara;\n"
+    "  IF v_liquido <= 0 THEN v_liquido := :PESO; END IF;\n"
+    "  v_n := v_n + 1;\n"
+    "  v_obs := 'Caixa ' || :NUMERO || ' - ' || :NOME_TERMINAL;\n"
+    "  INSERT INTO VORKA_PEC.PESAGEM_DESOSSA (ID_PESAGEM_DESOSSA, NUMERO, PESO, ID_ORDEM_PRODUCAO, SEQUENCIAL_PRODUTO,\n"
+    "    ID_LOTE_ENTRADA, DATA_MOVIMENTO, USUARIO, FORMA_ENTRADA, TARA_GANCHEIRA, NOME_TERMINAL)\n"
+    "  VALUES (VORKA_PEC.SQ_PESAGEM_DESOSSA.NEXTVAL, :NUMERO, v_liquido, :ID_ORDEM_PRODUCAO, :SEQUENCIAL_PRODUTO,\n"
+    "    :ID_LOTE_ENTRADA, :DATA_MOVIMENTO, :USUARIO, NVL(:FORMA_ENTRADA, 'B'), NVL(:TARA_GANCHEIRA, 0), :NOME_TERMINAL);\n"
+    "  UPDATE VORKA_PCP.LOTE_ENTRADA SET DATA_CANCELAMENTO = TRUNC(SYSDATE), USUARIO_CANCELAMENTO = TRIM(USER), CANCELADO = 1\n"
+    "   WHERE ID_LOTE_ENTRADA = :ID_LOTE_ENTRADA;\n"
+    "END;";
+
 const char* const kListOracle =
     "SELECT PESD.ID_PESAGEM_DESOSSA, PESD.NUMERO, PESD.PESO, PESD.DATA_MOVIMENTO, PROD.CODIGO_PRODUTO, PROD.DESCRICAO,\n"
     "       ORDP.ID_TABELA_PCP, LE.NUMERO_CAIXA, NVL(PESD.TARA_GANCHEIRA, 0) TARA, PESD.NOME_TERMINAL\n"
@@ -79,11 +97,13 @@ double seconds(const std::function<void()>& f)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// The best of a few rounds: the least disturbed by the other work on the machine.
-double best(int rounds, const std::function<void()>& f)
+// The best round of each of several workloads (the least disturbed by other work on the
+// machine), their rounds taken in turns, so that a burst of other work weighs on all alike.
+std::vector<double> bestInTurns(int rounds, const std::vector<std::function<void()>>& fs)
 {
-    double b = 1e30;
-    for (int r = 0; r < rounds; ++r) b = std::min(b, seconds(f));
+    std::vector<double> b(fs.size(), 1e30);
+    for (int r = 0; r < rounds; ++r)
+        for (size_t i = 0; i < fs.size(); ++i) b[i] = std::min(b[i], seconds(fs[i]));
     return b;
 }
 
@@ -177,16 +197,20 @@ int main()
     pgtest::Connection raw(db.url());
     RawBooking booking(raw.get());
 
-    constexpr int kPieces = 400;
+    constexpr int kPieces = 100;
     long next = 100000;
     oradb::Query block(s.get());
     block.SQL.setText(QString::fromUtf8(kBlock));
+    oradb::Query exprBlock(s.get());
+    exprBlock.SQL.setText(QString::fromUtf8(kExpressionBlock));
     // warm both sides: statements prepared, plans cached
-    for (int i = 0; i < 20; ++i) { bookOradb(block, next++); booking.book(next++); }
-    const double recOradb = best(3, [&] { for (int i = 0; i < kPieces; ++i) bookOradb(block, next++); });
-    const double recRaw = best(3, [&] { for (int i = 0; i < kPieces; ++i) booking.book(next++); });
+    for (int i = 0; i < 20; ++i) { bookOradb(block, next++); bookOradb(exprBlock, next++); booking.book(next++); }
+    const std::vector<double> rec = bestInTurns(12, {[&] { for (int i = 0; i < kPieces; ++i) bookOradb(block, next++); },
+                                                     [&] { for (int i = 0; i < kPieces; ++i) bookOradb(exprBlock, next++); },
+                                                     [&] { for (int i = 0; i < kPieces; ++i) booking.book(next++); }});
+    const double recOradb = rec[0], exprOradb = rec[1], recRaw = rec[2];
 
-    constexpr int kLists = 100;
+    constexpr int kLists = 30;
     oradb::Query list(s.get());
     list.SQL.setText(QString::fromUtf8(kListOracle));
     check(PQprepare(raw.get(), "list", kListRaw, 2, nullptr), raw.get());
@@ -219,9 +243,11 @@ int main()
     };
     listOradb();
     listRaw();
-    const double lstOradb = best(3, listOradb), lstRaw = best(3, listRaw);
+    const std::vector<double> lst = bestInTurns(5, {listOradb, listRaw});
+    const double lstOradb = lst[0], lstRaw = lst[1];
 
     std::printf("recording  oradb %.3f ms  libpq %.3f ms  ratio %.2fx\n", recOradb * 1000 / kPieces, recRaw * 1000 / kPieces, recOradb / recRaw);
+    std::printf("expressions oradb %.3f ms  libpq %.3f ms  ratio %.2fx\n", exprOradb * 1000 / kPieces, recRaw * 1000 / kPieces, exprOradb / recRaw);
     std::printf("list       oradb %.3f ms  libpq %.3f ms  ratio %.2fx\n", lstOradb * 1000 / kLists, lstRaw * 1000 / kLists, lstOradb / lstRaw);
 
     // stations booking at once, each on its own connection

@@ -8,6 +8,7 @@
 
 
 #include <cmath>
+#include <limits>
 #include <sqlite3.h>
 
 namespace oradb {
@@ -106,7 +107,12 @@ public:
         return t;
     }
 
-    void runSql(const Translation& tr, ResultSet* rs) { d_.run(tr, *this, rs); }
+    void runSql(const Translation& tr, ResultSet* rs)
+    {
+        // without a handler a failing statement ends the block, whose savepoint undoes it
+        d_.unguardedNext = !p_.catches;
+        d_.run(tr, *this, rs);
+    }
 
     // BindSource for embedded statements: locals, loop records and the caller's binds.
     // Slots: 0x40000000 | frame << 12 | var for locals, 0x20000000 | rec << 12 | col for records,
@@ -154,6 +160,115 @@ public:
 
     static int truth(const Variant& v) { return v.isNull() ? -1 : (v.toDouble() != 0 ? 1 : 0); }
 
+    static bool isNumber(const Variant& v) { return v.kind() == Variant::Int || v.kind() == Variant::Double; }
+
+    // A number as the engines give it back: whole numbers as integers, others at their decimal
+    // value. false where the engines would differ (beyond the integers a double holds exactly).
+    static bool numberResult(double d, Variant& out)
+    {
+        if (!std::isfinite(d) || std::fabs(d) >= 9e15) return false;
+        out = d == std::trunc(d) ? Variant(qint64(d)) : Variant(decimal::round15(d));
+        return true;
+    }
+
+    // + - * / of two numbers, as the engines compute NUMBER: exact decimals.
+    static bool arithmetic(const QString& op, const Variant& l, const Variant& r, Variant& out)
+    {
+        if ((!l.isNull() && !isNumber(l)) || (!r.isNull() && !isNumber(r))) return false;
+        if (l.isNull() || r.isNull()) {
+            out = Variant();
+            return true;
+        }
+        const char o = op.size() == 1 ? op[0].toLatin1() : 0;
+        if (l.kind() == Variant::Int && r.kind() == Variant::Int && o != '/') {
+            qint64 n = 0;
+            const bool overflow = o == '+' ? __builtin_add_overflow(l.toInt(), r.toInt(), &n)
+                                : o == '-' ? __builtin_sub_overflow(l.toInt(), r.toInt(), &n)
+                                           : __builtin_mul_overflow(l.toInt(), r.toInt(), &n);
+            if (overflow || n >= 9000000000000000LL || n <= -9000000000000000LL) return false;
+            out = Variant(n);
+            return true;
+        }
+        const double a = l.toDouble(), b = r.toDouble();
+        switch (o) {
+        case '+': return numberResult(decimal::add(a, b), out);
+        case '-': return numberResult(decimal::sub(a, b), out);
+        case '*': return numberResult(decimal::mul(a, b), out);
+        case '/':
+            if (b == 0) throw Error::ora(1476, QStringLiteral("divisor is equal to zero"));
+            return numberResult(decimal::div(a, b), out);
+        default: return false;
+        }
+    }
+
+    // The declared type of a local, loop record field or bind ('?' for anything else).
+    char staticType(const Expr& e)
+    {
+        if (e.kind == EK::Name && e.parts.size() == 1)
+            if (Var* v = findVar(e.parts[0])) return v->type;
+        QString bind;
+        char t = '?';
+        if (e.kind == EK::Name && e.parts.size() == 2 && resolve(e.parts, bind, t)) return t;
+        if (e.kind == EK::Bind) return binds_.type(e.parts[0]);
+        return '?';
+    }
+
+    // A value as the server gives it back when it is sent as a parameter and selected: numbers at
+    // their decimal value (whole ones as integers), dates to the second, the empty text as NULL.
+    static bool serverEcho(const Variant& v, Variant& out)
+    {
+        switch (v.kind()) {
+        case Variant::Double: return numberResult(v.toDouble(), out);
+        case Variant::Text: out = v.toString().isEmpty() ? Variant() : v; return true;
+        case Variant::Date: {
+            const double whole = std::floor(v.toDouble());
+            out = Variant::date(whole + double(std::llround((v.toDouble() - whole) * 86400.0)) / 86400.0);
+            return true;
+        }
+        case Variant::Blob: out = v.toBlob().isEmpty() ? Variant() : v; return true;
+        default: out = v; return true;
+        }
+    }
+
+    // On the server a package function with arguments at hand, or a package variable, runs here
+    // anyway: its value needs no round trip to the server and back.
+    bool packageValue(const Expr& e, Variant& out)
+    {
+        if (!d_.server() || (e.kind != EK::Call && e.kind != EK::Name) || e.analytic || e.distinct || e.parts.size() < 2) return false;
+        QString full = e.parts.join(QLatin1Char('.'));
+        const RoutineInfo* r = findRoutine(full);
+        if (!r && e.parts.size() == 2 && findRoutine(d_.user + QLatin1Char('.') + full)) {
+            full = d_.user + QLatin1Char('.') + full;
+            r = findRoutine(full);
+        }
+        if (!r && e.kind == EK::Name && packageVariableExists(full)) {
+            d_.requireExecute(executableObject(full));
+            return serverEcho(d_.pkgVar(full), out);
+        }
+        if (!r || r->kind != RoutineKind::Function || int(e.args.size()) < r->minArgs || int(e.args.size()) > r->maxArgs) return false;
+        std::vector<Variant> args;
+        for (const ExprP& a : e.args) {
+            Variant v;
+            if (!fastValue(*a, v)) return false;
+            args.push_back(v);
+        }
+        d_.requireExecute(executableObject(full));
+        Variant result;
+        {
+            DepthGuard depth(d_.depth);
+            DefinerGuard definer(d_.definer);
+            result = r->fn(*d_.q, args);
+        }
+        return serverEcho(result, out);
+    }
+    static char kindType(const Variant& v)
+    {
+        if (isNumber(v)) return 'N';
+        if (v.kind() == Variant::Text) return 'T';
+        if (v.kind() == Variant::Date) return 'D';
+        return '?';
+    }
+
     bool fastValue(const Expr& e, Variant& out)
     {
         switch (e.kind) {
@@ -168,7 +283,7 @@ public:
             QString bind;
             char t;
             if (e.parts.size() == 2 && resolve(e.parts, bind, t)) { out = bindValue(bind); return true; }
-            return false;
+            return packageValue(e, out);
         }
         case EK::IsNull: {
             Variant x;
@@ -178,13 +293,59 @@ public:
         }
         case EK::Unary: {
             Variant x;
+            if (e.op == QLatin1String("-")) {
+                if (!fastValue(*e.args[0], x) || (!x.isNull() && x.kind() != Variant::Int)) return false;
+                if (x.isNull()) out = Variant();
+                else if (x.kind() == Variant::Int && x.toInt() != std::numeric_limits<qint64>::min()) out = Variant(-x.toInt());
+                else return false;
+                return true;
+            }
             if (e.op != QLatin1String("NOT") || !fastValue(*e.args[0], x)) return false;
             int t = truth(x);
             out = t < 0 ? Variant() : Variant(int(!t));
             return true;
         }
+        case EK::Call: {
+            // NVL of values at hand: the first when it is there, else the second when it needs no
+            // conversion to the first one's type
+            if (e.parts.size() > 1) return packageValue(e, out);
+            if (e.parts.size() != 1 || e.parts[0] != QLatin1String("NVL") || e.args.size() != 2 || e.analytic) return false;
+            Variant x, y;
+            if (!fastValue(*e.args[0], x) || !fastValue(*e.args[1], y)) return false;
+            if (x.kind() == Variant::Text && x.toString().isEmpty()) x = Variant();
+            if (!x.isNull()) {
+                out = x;
+                return true;
+            }
+            if (y.kind() == Variant::Text && y.toString().isEmpty()) y = Variant();
+            const char want = staticType(*e.args[0]);
+            if (!y.isNull() && (want == '?' || kindType(y) != want)) return false;
+            out = y;
+            return true;
+        }
         case EK::Binary: {
             const QString& op = e.op;
+            if (op == QLatin1String("+") || op == QLatin1String("-") || op == QLatin1String("*") || op == QLatin1String("/")) {
+                Variant l, r;
+                if (!fastValue(*e.args[0], l) || !fastValue(*e.args[1], r)) return false;
+                return arithmetic(op, l, r, out);
+            }
+            if (op == QLatin1String("||")) {
+                // texts and whole numbers (their digits, as either engine writes them); the empty result is NULL
+                Variant l, r;
+                if (!fastValue(*e.args[0], l) || !fastValue(*e.args[1], r)) return false;
+                QString text;
+                for (const Variant* v : {&l, &r}) {
+                    if (v->kind() == Variant::Text) text += v->toString();
+                    else if (v->kind() == Variant::Int) text += QString::number(v->toInt());
+                    else if (v->kind() == Variant::Double && v->toDouble() == std::trunc(v->toDouble()) && std::fabs(v->toDouble()) < 9e15)
+                        text += QString::number(qint64(v->toDouble()));
+                    else if (!v->isNull()) return false;
+                }
+                if (text.size() > 10000) return false;  // the engine applies the length limit
+                out = text.isEmpty() ? Variant() : Variant(text);
+                return true;
+            }
             if (op == QLatin1String("AND") || op == QLatin1String("OR")) {
                 Variant l, r;
                 if (!fastValue(*e.args[0], l) || !fastValue(*e.args[1], r)) return false;

@@ -12,9 +12,11 @@
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -308,9 +310,10 @@ char declType(sqlite3_stmt* st, int i)
 
 void SessionPrivate::run(const sql::Translation& tr, BindSource& binds, ResultSet* rs)
 {
+    const bool unguarded = std::exchange(unguardedNext, false);
     if (!tr.uses.empty()) checkUses(tr);
     if (pg) {
-        runOnServer(tr, binds, rs);
+        runOnServer(tr, binds, rs, unguarded);
         return;
     }
     std::shared_ptr<EngineStmt> e = std::static_pointer_cast<EngineStmt>(tr.engineCache);
@@ -569,6 +572,7 @@ std::shared_ptr<Prepared> SessionPrivate::prepare(const QString& oracleSql, Bind
     } else if (sql::isBlock(toks)) {
         p->kind = Prepared::Block;
         p->block = sql::parseBlock(oracleSql, toks);
+        p->catches = std::any_of(toks.begin(), toks.end(), [](const sql::Token& t) { return t.type == sql::Tok::Ident && t.text == QLatin1String("EXCEPTION"); });
         p->lockFree = blockWritesOnlyPrivate(toks);
     } else {
         p->stmt = sql::parseStatement(oracleSql, toks);

@@ -67,6 +67,7 @@ struct Prepared {
     std::unique_ptr<sql::Block> block;
     QString source;
     bool lockFree = false;  // writes only session-private rows: no database write lock
+    bool catches = true;    // a block with an EXCEPTION handler somewhere in it
     // block caches: translations of embedded statements and expressions
     QHash<const void*, std::shared_ptr<sql::Translation>> sub;
     // GRANT privileges ON object TO grantees, or GRANT roles TO users (object empty)
@@ -90,7 +91,11 @@ public:
     bool engineInTransaction() const;
     // Transaction control whose failure changes nothing for the caller (clean-up after an error).
     void quietly(const char* sql);
-    void runOnServer(const sql::Translation& tr, BindSource& binds, ResultSet* rs);
+    // unguarded: no savepoint of the statement's own inside the transaction (see unguardedNext)
+    void runOnServer(const sql::Translation& tr, BindSource& binds, ResultSet* rs, bool unguarded = false);
+    // The next statement run() runs needs no savepoint of its own: it belongs to a block that
+    // catches nothing, whose own savepoint undoes it when it fails. Cleared by that statement.
+    bool unguardedNext = false;
     QHash<QString, bool> serverSequences;  // sequence look-ups on the server
     // The role enabled on the server, enabled again on a new connection (kept in memory only).
     QString serverRole, serverRolePassword;

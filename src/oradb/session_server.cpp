@@ -119,7 +119,7 @@ qint64 SessionPrivate::serverNextval(const QString& seq)
     return v;
 }
 
-void SessionPrivate::runOnServer(const sql::Translation& tr, BindSource& binds, ResultSet* rs)
+void SessionPrivate::runOnServer(const sql::Translation& tr, BindSource& binds, ResultSet* rs, bool unguarded)
 {
     const quint64 key = binds.key();
     if (key != 0 && tr.slotsKey != key) {
@@ -188,7 +188,7 @@ void SessionPrivate::runOnServer(const sql::Translation& tr, BindSource& binds, 
     pg::Result out;
     // inside a transaction a failing statement must not end it: the server would refuse every
     // later statement of the transaction, where Oracle only undoes the one statement
-    pg->run(tr.sql, values, types, &out, pg->inTransaction());
+    pg->run(tr.sql, values, types, &out, pg->inTransaction() && !unguarded);
     if (!rs) return;
     if (tr.isQuery) {
         rs->cols.clear();

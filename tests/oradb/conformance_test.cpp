@@ -404,6 +404,20 @@ const Case kCases[] = {
     {.name = "package_function_of_locals_in_block",
      .sql = "DECLARE x NUMBER; y NUMBER := 2; BEGIN :R := VORKA.PKG_TESTE.DOBRO(x); :S := VORKA.PKG_TESTE.DOBRO(y); END;",
      .binds = {nullOut("R"), nullOut("S")}, .outs = {{"R", ""}, {"S", "4"}}},
+    // expressions of a block: numbers exact, NVL, || and package values as a statement gives them
+    {.name = "block_expressions",
+     .sql = "DECLARE a NUMBER := 0.1; b NUMBER := 0.2; n INTEGER := 7; t VARCHAR2(10); q NUMBER; BEGIN\n"
+            "  :R := a + b; :S := n / 2; :T := -n * 3 - a; :U := 10 / 3; :V := NVL(t, 'vazio') || ' ' || n || NULL;\n"
+            "  :W := NVL(q, 2.5) * VORKA.PKG_TESTE.DOBRO(n + 1) + VORKA.PKG_TESTE.V_VALOR; :X := NVL(:N, 1) - NVL(q, 0.25);\n"
+            "END;",
+     .binds = {nullOut("R"), nullOut("S"), nullOut("T"), nullOut("U"), {"V", Variant(), DataType::String}, nullOut("W"), nullOut("X"), nullOut("N")},
+     .outs = {{"R", "0.3"}, {"S", "3.5"}, {"T", "-21.1"}, {"U", "3.33333333333333"}, {"V", "vazio 7"}, {"W", "47"}, {"X", "0.75"}}},
+    {.name = "block_handler_catches_a_failed_insert",
+     .sql = "BEGIN INSERT INTO VORKA.T (ID) VALUES (1);\n"
+            "  BEGIN INSERT INTO VORKA.T (ID) VALUES (1); EXCEPTION WHEN DUP_VAL_ON_INDEX THEN NULL; END;\n"
+            "  INSERT INTO VORKA.T (ID) VALUES (2); END;",
+     .check = "SELECT ID FROM VORKA.T ORDER BY 1", .checkRows = "1\n2"},
+    {.name = "block_division_by_zero", .sql = "DECLARE n NUMBER := 0; BEGIN :R := 1 / n; END;", .expect = "ORA-01476", .binds = {nullOut("R")}},
     {.name = "package_function_without_parentheses", .sql = "SELECT VORKA.PKG_TESTE.GET_VALOR V FROM DUAL", .expect = "7", .columns = "V"},
     {.name = "package_function_in_where", .sql = "SELECT SEQUENCIAL_PRODUTO FROM VORKA.PRODUTO WHERE SEQUENCIAL_PRODUTO * 2 = VORKA.PKG_TESTE.DOBRO(:S)",
      .expect = "2", .binds = {{"S", Variant(2.0)}}},

@@ -87,6 +87,16 @@ TEST_F(ServerSession, FailingStatementKeepsTheTransaction)
     EXPECT_EQ(ids(), QStringLiteral("1\n2"));
 }
 
+TEST_F(ServerSession, AFailingBlockWithoutHandlersKeepsTheTransaction)
+{
+    s->startTransaction();
+    s->execute(QStringLiteral("INSERT INTO VORKA.T (ID) VALUES (1)"));
+    EXPECT_EQ(errorOf(QStringLiteral("BEGIN INSERT INTO VORKA.T (ID) VALUES (2); INSERT INTO VORKA.T (ID) VALUES (1); END;")), 1);
+    s->execute(QStringLiteral("INSERT INTO VORKA.T (ID) VALUES (3)"));
+    s->commit();
+    EXPECT_EQ(ids(), QStringLiteral("1\n3"));
+}
+
 TEST_F(ServerSession, LostConnectionOutsideATransactionComesBack)
 {
     killServerSession();
