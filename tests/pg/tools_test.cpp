@@ -1,5 +1,6 @@
 // The command-line tools on a PostgreSQL database: the schema created by desossa-sql --init,
-// the demo plant written by desossa-erp, the demo users logging in to the shell.
+// the shell's output the same as on a database file, the demo plant written by desossa-erp,
+// the demo users logging in to the shell.
 #include "pg/pg_test_server.h"
 #include "support/Programa.h"
 
@@ -42,6 +43,30 @@ TEST(PgTools, InitCreatesTheSchemaOnceAndTheShellQueriesIt)
                               "SELECT COUNT(*) N FROM VORKA_PCP.LOTE_ENTRADA WHERE DATA_PRODUCAO >= TRUNC(SYSDATE) - 1;\n", environment());
     EXPECT_EQ(q.exitCode, 0) << q.err.toStdString();
     EXPECT_TRUE(q.out.contains("N")) << q.out.toStdString();
+}
+
+TEST(PgTools, TheShellShowsValuesAsOnTheEmbeddedDatabase)
+{
+    // dates with and without their time, a date as text among texts, a text among dates
+    const QString script =
+        "SELECT TRUNC(SYSDATE) - TRUNC(SYSDATE) ZERO, TO_DATE('01/02/2025', 'DD/MM/YYYY') DIA,\n"
+        "       TO_DATE('01/02/2025 13:05', 'DD/MM/YYYY HH24:MI') HORA, TRUNC(TO_DATE('01/02/2025 13:05', 'DD/MM/YYYY HH24:MI')) TRUNCADO,\n"
+        "       ROUND(TO_DATE('16/02/2025', 'DD/MM/YYYY'), 'MM') MES, NVL(:VAZIO, TO_DATE('01/02/2025 13:05', 'DD/MM/YYYY HH24:MI')) TEXTO,\n"
+        "       DECODE(:VAZIO, NULL, TRUNC(TO_DATE('01/02/2025 13:05', 'DD/MM/YYYY HH24:MI')), :VAZIO) DATA\n"
+        "  FROM DUAL;\n";
+    const QString expected = "ZERO\tDIA\tHORA\tTRUNCADO\tMES\tTEXTO\tDATA\n"
+                             "0\t01/02/2025 00:00:00\t01/02/2025 13:05:00\t01/02/2025 00:00:00\t01/03/2025 00:00:00\t01/02/2025\t01/02/2025 00:00:00\n";
+    pgtest::ScratchDatabase db("shell");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const QString& name : {QString::fromStdString(db.url()), dir.filePath("plant.db")}) {
+        SCOPED_TRACE(name.toStdString());
+        const auto init = runProgram(DESOSSA_SQL_EXE, {"--init", "--db", name}, QString(), environment());
+        ASSERT_EQ(init.exitCode, 0) << init.err.toStdString();
+        const auto r = runProgram(DESOSSA_SQL_EXE, {"--db", name, "--bind", "VAZIO="}, script, environment());
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, expected);
+    }
 }
 
 TEST(PgTools, DemoWritesThePlantOnceAndItsUsersLogIn)
