@@ -7,6 +7,9 @@
 #include "platform/app/Clock.h"
 #include "production/PesagemDesossa.h"
 #include "support/Support.h"
+#ifdef DESOSSA_PLANT_ON_SERVER
+#include "pg/pg_test_server.h"
+#endif
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -19,8 +22,15 @@ using oradb::Variant;
 
 class Planta : public ::testing::Test {
 protected:
+#ifdef DESOSSA_PLANT_ON_SERVER
+    // the plant on a fresh database of the test server, dropped after the screen's sessions
+    pgtest::ScratchDatabase servidor{"planta"};
+    explicit Planta(const QString& databaseName = QString())
+        : db(databaseName.isEmpty() ? QString::fromStdString(servidor.url()) : databaseName) {}
+#else
     // the plant on a fresh file, or on the database named (a server's URL)
     explicit Planta(const QString& databaseName = QString()) : db(databaseName) {}
+#endif
     testsupport::TestDatabase db;
     std::unique_ptr<testsupport::SharedDatabase> shared;
     double hoje = oradb::encodeDate(2026, 3, 10);
