@@ -711,6 +711,10 @@ protected:
         name = dir.filePath(QStringLiteral("grants.db"));
 #endif
         owner = fixtureSession(name);
+#ifdef ORADB_SERVER_TESTS
+        // the packages' grants outlive the fixture's schemas on the server
+        owner->execNative(QStringLiteral("DELETE FROM oradb.object_grant WHERE grantee = '%1'").arg(user()));
+#endif
         owner->createUser(user(), QStringLiteral("senha"));
         owner->execute(QStringLiteral("GRANT SELECT ON VORKA.PRODUTO TO %1").arg(user()));
     }
