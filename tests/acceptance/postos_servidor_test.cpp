@@ -18,8 +18,8 @@ using testsupport::waitFor;
 namespace {
 
 constexpr int kPostos = 8;
-constexpr int kCaixas = 4;  // boxes of each station
-constexpr int kMortes = 8;  // kills, every other one inside a booking
+constexpr int kCaixas = 6;  // boxes of each station
+constexpr int kMortes = 10;  // kills, every other one inside a booking
 
 // The scratch database exists before the plant is built on it and is dropped after.
 struct BancoServidor {
@@ -79,6 +79,7 @@ struct Estacao {
     std::unique_ptr<Posto> posto;
     std::vector<double> liquidos;  // its boxes
     int rodadas = 0;
+    bool morto = false;  // its last run was killed
 };
 
 }  // namespace
@@ -93,6 +94,7 @@ TEST_F(PostosNoServidor, OitoPostosAlgunsMortos) {
     auto inicia = [&](int i, const std::vector<double>& liquidos) {
         Estacao& e = estacoes[i];
         e.posto = std::make_unique<Posto>();
+        e.morto = false;
         e.posto->inicia(urlPosto(i), senha, senhaPapel, *e.balanca, pasta("work"), pasta(QStringLiteral("posto%1-%2.png").arg(i).arg(e.rodadas++)),
                         liquidos);
         enviadas += int(liquidos.size());
@@ -103,7 +105,7 @@ TEST_F(PostosNoServidor, OitoPostosAlgunsMortos) {
         e.balanca = std::make_unique<Balanca>();
         ASSERT_TRUE(e.balanca->inicia(pasta(QStringLiteral("balanca%1").arg(i))));
         for (int k = 0; k < kCaixas; ++k) {
-            e.liquidos.push_back(7.0 + 0.011 * (i * kCaixas + k));
+            e.liquidos.push_back(7.0 + 0.01 * (i * kCaixas + k));  // the scale weighs in 10 g steps
             possiveis.insert(gramas(e.liquidos.back()));
         }
         ASSERT_TRUE(inicia(i, e.liquidos));
@@ -117,7 +119,7 @@ TEST_F(PostosNoServidor, OitoPostosAlgunsMortos) {
 
     int mortos = 0, mortosGravando = 0;
     for (int m = 0; m < kMortes && algumRodando(); ++m) {
-        waitFor([] { return false; }, std::uniform_int_distribution<int>(500, 3000)(aleatorio));
+        waitFor([] { return false; }, std::uniform_int_distribution<int>(300, 1500)(aleatorio));
         int vitima = -1;
         if (m % 2 == 1) waitFor([&] { return (vitima = postoGravando()) >= 0 && rodando(vitima); }, 10000);
         const bool gravando = vitima >= 0 && rodando(vitima);
@@ -131,6 +133,7 @@ TEST_F(PostosNoServidor, OitoPostosAlgunsMortos) {
         Estacao& e = estacoes[vitima];
         e.posto->processo.kill();
         ASSERT_TRUE(e.posto->processo.waitForFinished(10000));
+        e.morto = true;
         ++mortos;
         mortosGravando += gravando;
         ASSERT_TRUE(waitFor([&] { return sessaoEncerrada(vitima); }, 10000)) << "the server kept the killed station's session";
@@ -148,6 +151,7 @@ TEST_F(PostosNoServidor, OitoPostosAlgunsMortos) {
     for (int i = 0; i < kPostos; ++i) {
         QProcess& p = estacoes[i].posto->processo;
         if (p.state() != QProcess::NotRunning) ASSERT_TRUE(p.waitForFinished(120000)) << "station " << i;
+        if (estacoes[i].morto) continue;
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "station " << i;
         EXPECT_EQ(p.exitCode(), 0) << "station " << i;
     }
@@ -193,10 +197,22 @@ protected:
     EstacaoServidorReiniciado() : Aceite(QString::fromStdString(banco.url())) {}
     void SetUp() override {
         Aceite::SetUp();
-        if (!HasFatalFailure()) quarteioAutomatico();
+        if (HasFatalFailure()) return;
+        quarteioAutomatico();
+        // the wait for the server would count as a stop of the line
+        dono->execute("UPDATE VORKA_PCP.PARAMETROS SET UTILIZA_CONTROLE_PARADAS = 0");
+    }
+    // What the station showed, for a failure's report.
+    static std::string mostradas() {
+        QStringList t;
+        for (const auto& m : testsupport::messages()) t << m.text;
+        return t.join(QLatin1String(" | ")).toStdString();
     }
     static bool servidor(const char* comando) {
-        return QProcess::execute(QStringLiteral(DESOSSA_PG_SCRIPT), {comando, QString::fromStdString(pgtest::serverDir())}) == 0;
+        QProcess p;
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.start(QStringLiteral(DESOSSA_PG_SCRIPT), {comando, QString::fromStdString(pgtest::serverDir())});
+        return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     }
 };
 
@@ -210,21 +226,23 @@ TEST_F(EstacaoServidorReiniciado, ErroClaroENadaPelaMetade) {
     QString erro;
     ASSERT_TRUE(naEstacao(kLinhaBalanca, [&](QWidget* estacao) {
         ASSERT_TRUE(produto(estacao, QStringLiteral("1010")));
-        ASSERT_TRUE(caixa(estacao, a + Posto::kTaras, 3));
+        ASSERT_TRUE(caixa(estacao, a + Posto::kTaras, 3)) << mostradas();
         ASSERT_TRUE(servidor("stop"));
+        erros.expect(10);  // the screens' own queries may meet the stopped server too
         testsupport::clearMessages();
         pesa(b + Posto::kTaras);
-        waitFor(
-            [&] {
-                for (const auto& m : testsupport::messages())
-                    if (m.text.contains(QLatin1String("ORA-"))) erro = m.text;
-                return !erro.isEmpty();
-            },
-            15000);
+        waitFor([&] { return !(erro = QString::fromStdString(mostradas())).isEmpty(); }, 15000);
         pesa(0);
         ASSERT_TRUE(servidor("start"));
-        EXPECT_TRUE(caixa(estacao, c + Posto::kTaras, 3));
+        // the checking session meets the lost connection once too, then reconnects by itself
+        try {
+            conta("SELECT COUNT(*) FROM DUAL");
+        } catch (const oradb::Error&) {
+        }
+        EXPECT_TRUE(caixa(estacao, c + Posto::kTaras, 3)) << mostradas();
     }));
-    EXPECT_TRUE(erro.startsWith(QLatin1String("ORA-03113: end-of-file on communication channel"))) << erro.toStdString();
+    EXPECT_TRUE(erro.contains(QLatin1String("ORA-03113: end-of-file on communication channel"))) << erro.toStdString();
+    for (const QString& e : erros.errors())
+        EXPECT_TRUE(e.startsWith(QLatin1String("Conexão com o banco de dados perdida"))) << e.toStdString();
     EXPECT_EQ(verificaCaixas({gramas(a), gramas(b), gramas(c)}), (std::vector<long long>{gramas(a), gramas(c)}));
 }
