@@ -119,13 +119,6 @@ public:
     // otherwise the caller's own slot.
     Variant get(const QString& name) override { return bindValue(name); }
     void set(const QString& name, const Variant& v) override { binds_.set(name, v); }
-    // the caller's declared types reach the embedded statements: on the server a NULL bind of a
-    // number parameter stays a number (NVL(:a, :b) of two NULLs into a number column)
-    char type(const QString& name) override
-    {
-        if (name.startsWith(QLatin1String("ORA$L")) || name.startsWith(QLatin1String("ORA$R"))) return '?';
-        return binds_.type(name);
-    }
     quint64 key() override
     {
         quint64 k = binds_.key();
