@@ -3,7 +3,8 @@
 #
 #   scripts/pg-server.sh start DIR   # creates/starts the server in DIR, prints its URL
 #   scripts/pg-server.sh url DIR     # prints the URL of the running server in DIR
-#   scripts/pg-server.sh stop DIR    # stops it (the data stays; remove DIR to forget it)
+#   scripts/pg-server.sh stop DIR    # stops it (the data stays; remove DIR to forget it; started
+#                                    # again, it listens on its former port when that is free)
 #
 # The server listens on 127.0.0.1 only, on a free port, with its socket inside DIR, and runs
 # as a non-root user (the `postgres` system user when called as root). The URL names its
@@ -65,12 +66,18 @@ running() {
 
 port_of() { sed -n 4p "$DATA/postmaster.pid"; }
 
-# A port nobody answers on; pg_ctl start is retried when another process took it meanwhile.
+free_port() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+
+# A port nobody answers on: the one of the server's last run when it is still free (a server
+# started again keeps its URL, so clients reconnect), else a random one; pg_ctl start is retried
+# when another process took it meanwhile.
 pick_port() {
   local p tries=0
+  p=$(sed -n 's/.*"-p" "\([0-9]*\)".*/\1/p' "$DATA/postmaster.opts" 2>/dev/null || true)
+  if [ -n "$p" ] && [ "${1:-1}" -eq 1 ] && free_port "$p"; then echo "$p"; return; fi
   while [ $tries -lt 200 ]; do
     p=$(( 20000 + (RANDOM * 32768 + RANDOM) % 40000 ))
-    if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then echo "$p"; return; fi
+    if free_port "$p"; then echo "$p"; return; fi
     tries=$((tries + 1))
   done
   echo "no free TCP port found" >&2
@@ -119,7 +126,7 @@ start() {
   rm -f "$DATA/postmaster.pid"
   local attempt port
   for attempt in 1 2 3 4 5; do
-    port=$(pick_port)
+    port=$(pick_port "$attempt")
     if as_server "$BIN/pg_ctl" -D "$DATA" -l "$DIR/server.log" -w -t 60 -o "-p $port" start >/dev/null 2>&1 9>&-; then
       if ! "$BIN/psql" -h "$SOCK" -p "$port" -U "$SUPERUSER" -d postgres -Atqc \
            "SELECT 1 FROM pg_database WHERE datname = '$DB'" | grep -q 1; then

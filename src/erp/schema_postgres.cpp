@@ -159,7 +159,10 @@ QStringList trigger(const QRegularExpressionMatch& m)
     const QString function = QStringLiteral("%1.\"%2$fn\"").arg(schema, name);
     return {
         createSchemaOf(schema),
-        QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $fn$\nBEGIN\n%2\n  RETURN %3;\nEND\n$fn$")
+        // a trigger runs with its owner's rights, as on Oracle: the user who inserts the row needs
+        // no rights on what the trigger books (nor on the identity's sequence that lastval() reads)
+        QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
+                       "SET search_path = pg_catalog, pg_temp AS $fn$\nBEGIN\n%2\n  RETURN %3;\nEND\n$fn$")
             .arg(function, body.trimmed(), result),
         QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(name, table),
         QStringLiteral("CREATE TRIGGER %1 %2 %3 ON %4 FOR EACH ROW EXECUTE FUNCTION %5()").arg(name, timing, event, table, function),

@@ -198,8 +198,9 @@ Connection::Connection(const QString& name, const QString& user, const QString& 
 {
     const QByteArray dbname = name.toUtf8(), u = user.toUtf8(), p = password.toUtf8();
     // dates are wall-clock values without a zone, as on the ERP: the session works in UTC so that
-    // the server never shifts them; ISO dates are what the values are read from
-    std::vector<const char*> keys{"dbname", "application_name", "client_encoding", "options"};
+    // the server never shifts them; ISO dates are what the values are read from. A station may
+    // name itself in the URL (?application_name=posto07): the server's activity then shows it.
+    std::vector<const char*> keys{"dbname", "fallback_application_name", "client_encoding", "options"};
     std::vector<const char*> values{dbname.constData(), "desossa", "UTF8", "-c TimeZone=UTC -c DateStyle=ISO,YMD -c IntervalStyle=postgres -c client_min_messages=warning"};
     if (!user.isEmpty()) { keys.push_back("user"); values.push_back(u.constData()); }
     if (!password.isNull()) { keys.push_back("password"); values.push_back(p.constData()); }

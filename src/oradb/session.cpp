@@ -147,9 +147,17 @@ void SessionPrivate::fail(int rc, const QString& sql)
 bool SessionPrivate::engineInTransaction() const { return pg ? pg->inTransaction() : !sqlite3_get_autocommit(db); }
 
 namespace {
+// The embedded file's write lock on the server: a transaction that writes takes this lock of its
+// database first, as BEGIN IMMEDIATE takes the file's, so bookings that number on from what they
+// read (the order's last piece, the box not consumed yet) run one after the other on every
+// station; readers never wait for it. The server drops it with the transaction.
+#define ORADB_WRITE_LOCK "SELECT pg_advisory_xact_lock(7306086854931050497)"
+const char* const kServerBeginWrite = "BEGIN; " ORADB_WRITE_LOCK;
+
 // The embedded engine's transaction commands in the server's words ("" = nothing to do there).
 const char* serverCommand(const char* sql)
 {
+    if (std::strncmp(sql, "BEGIN IMMEDIATE", 15) == 0) return kServerBeginWrite;
     if (std::strncmp(sql, "BEGIN", 5) == 0) return "BEGIN";
     if (std::strncmp(sql, "PRAGMA", 6) == 0) return "";
     return sql;
@@ -200,10 +208,22 @@ sqlite3_stmt* SessionPrivate::internalStatement(const QString& sql)
     return st;
 }
 
+void SessionPrivate::serverControl(const char* command)
+{
+    if (!*command) return;
+    try {
+        pg->exec(QString::fromUtf8(command));
+    } catch (const Error&) {
+        // a write lock not granted in time leaves no transaction behind
+        if (std::strncmp(command, "BEGIN", 5) == 0 && pg->inTransaction()) quietly("ROLLBACK");
+        throw;
+    }
+}
+
 void SessionPrivate::control(const char* sql)
 {
     if (pg) {
-        if (*serverCommand(sql)) pg->exec(QString::fromLatin1(serverCommand(sql)));
+        serverControl(serverCommand(sql));
         return;
     }
     // the layer's fixed commands, found by the literal's address: no text conversion per call
@@ -218,7 +238,7 @@ void SessionPrivate::control(const QString& sql)
 {
     if (pg) {
         const QByteArray u = sql.toUtf8();
-        if (*serverCommand(u.constData())) pg->exec(QString::fromUtf8(serverCommand(u.constData())));
+        serverControl(serverCommand(u.constData()));
         return;
     }
     sqlite3_stmt* st = internalStatement(sql);
@@ -612,21 +632,22 @@ void SessionPrivate::atomically(bool savepoint, const std::function<void(const Q
     const bool joined = pg && own && savepoint;
     if (own && !joined) control(lockFree ? "BEGIN" : "BEGIN IMMEDIATE");
     QString sp;
+    // the nesting level of savepoints, given back however this ends
+    struct Level {
+        int& n;
+        bool on;
+        ~Level() { if (on) --n; }
+    } level{savepoints, savepoint};
     if (savepoint) {
         static const QString names[] = {"ORA_SP0", "ORA_SP1", "ORA_SP2", "ORA_SP3", "ORA_SP4", "ORA_SP5", "ORA_SP6", "ORA_SP7"};
         static const char* const saves[] = {"SAVEPOINT ORA_SP0", "SAVEPOINT ORA_SP1", "SAVEPOINT ORA_SP2", "SAVEPOINT ORA_SP3",
                                             "SAVEPOINT ORA_SP4", "SAVEPOINT ORA_SP5", "SAVEPOINT ORA_SP6", "SAVEPOINT ORA_SP7"};
         ++savepoints;  // nesting level: names repeat
         sp = savepoints < 8 ? names[savepoints] : QStringLiteral("ORA_SP%1").arg(savepoints);
-        if (joined) pg->exec(QStringLiteral("BEGIN; SAVEPOINT ") + sp);
+        if (joined) serverControl(((lockFree ? QStringLiteral("BEGIN; SAVEPOINT ") : QStringLiteral("BEGIN; " ORADB_WRITE_LOCK "; SAVEPOINT ")) + sp).toUtf8().constData());
         else if (savepoints < 8) control(saves[savepoints]);
         else control(QStringLiteral("SAVEPOINT ") + sp);
     }
-    struct Level {
-        int& n;
-        bool on;
-        ~Level() { if (on) --n; }
-    } level{savepoints, savepoint};
     try {
         body(sp);
         static const char* const releases[] = {"RELEASE ORA_SP0", "RELEASE ORA_SP1", "RELEASE ORA_SP2", "RELEASE ORA_SP3",

@@ -164,6 +164,7 @@ public:
     void exec(const QString& sql);
     void control(const QString& sql);  // transaction control, prepared once
     void control(const char* sql);     // the same for a string literal
+    void serverControl(const char* command);  // a transaction command on the server
     QHash<const char*, sqlite3_stmt*> literalControls;
 
     sqlite3_stmt* internalStatement(const QString& sql);  // the layer's own statements, prepared once

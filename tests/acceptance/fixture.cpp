@@ -9,10 +9,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QProcessEnvironment>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <cmath>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,7 +68,7 @@ void Planta::SetUp() {
     qputenv("ClientName", kTerminal);
     QDir(dir.path()).mkpath(QStringLiteral("work"));
     platform::files::setWorkFolder(pasta(QStringLiteral("work")));
-    arquivo = pasta(QStringLiteral("planta.db"));
+    arquivo = banco_.isEmpty() ? pasta(QStringLiteral("planta.db")) : banco_;
     erp::registerPackages();
     dono = oradb::Session::openOwner(arquivo);
     erp::createDemoPlant(*dono, {senha, senhaPapel});
@@ -101,6 +103,69 @@ QList<QByteArray> Planta::etiquetas(int n) {
 }
 
 qint64 Planta::conta(const QString& sql, const testsupport::Row& binds) { return dono->scalar(sql, binds).toInt(); }
+
+long long gramas(double kg) { return std::llround(kg * 1000); }
+
+void Posto::inicia(const QString& banco, const QString& senha, const QString& senhaPapel, const Balanca& balanca,
+                   const QString& trabalho, const QString& foto, const std::vector<double>& liquidos) {
+    QStringList caixas;
+    for (double l : liquidos) caixas << QString::number(l + kTaras, 'f', 2) + QStringLiteral("/3");
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("DESOSSA_SERIAL_ALIASES", "COM1=" + balanca.simulador.endereco);
+    env.insert("DESOSSA_WORK", trabalho);
+    env.insert("DESOSSA_PASSWORD", senha);
+    env.insert("DESOSSA_ROLE_PASSWORD", senhaPapel);
+    processo.setProcessEnvironment(env);
+    processo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    processo.start(QStringLiteral(DESOSSA_HOST_PATH),
+                   {"--db", banco, "--user", "OPERADOR", "--language", "1", "--company", "1", "--station-screenshot", foto,
+                    "--station-line", "3", "--station-product", "1010", "--station-boxes", caixas.join(','),
+                    "--scale-control", balanca.fifo});
+}
+
+namespace {
+const char* const kTabelasCaixa[] = {"VORKA_PEC.PESAGEM_DESOSSA", "VORKA_PCP.QUARTEIO", "VORKA_PCP.LOTE_ENTRADA",
+                                     "VORKA_PEC.REGISTRO_CAPOTE"};
+}
+
+void Planta::quarteioAutomatico() {
+    dono->execute("UPDATE VORKA.CONFIG_VORKA SET GERAR_ESTOQUE_ABATE = 'X'");
+    dono->execute("INSERT INTO VORKA_PCP.REGRA_QUARTEIO_AUTOMATICO (SEQUENCIAL_PRODUTO, ATIVO) VALUES (1, 1)");
+    if (conta("SELECT COUNT(*) FROM VORKA_PCP.PARAMETRO_NUMERO_ETIQUETA WHERE CODIGO_EMPRESA = 1") == 0)
+        dono->execute("INSERT INTO VORKA_PCP.PARAMETRO_NUMERO_ETIQUETA (CODIGO_EMPRESA, FORMATO_NUMERO_CAIXA, IMPRIME_EMPRESA)"
+                      " VALUES (1, '000000', 1)");
+    dono->execute("UPDATE VORKA_VEN.PRODUTO SET DIAS_VALIDADE = 30, CAPOTE = 1 WHERE SEQUENCIAL_PRODUTO = 1");
+    for (const char* t : kTabelasCaixa) inicial_[t] = conta(QStringLiteral("SELECT COUNT(*) FROM ") + t);
+}
+
+std::vector<long long> Planta::verificaCaixas(const std::set<long long>& possiveis) {
+    std::vector<long long> caixas;
+    const qint64 n = conta("SELECT COUNT(*) FROM VORKA_PEC.PESAGEM_DESOSSA WHERE ID_ORDEM_PRODUCAO = 31");
+    EXPECT_EQ(n % 3, 0);
+    for (const char* t : kTabelasCaixa) EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM ") + t) - inicial_[t], n) << t;
+    // each row's quarter box exists, consumed; its cap-off row exists
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM VORKA_PEC.PESAGEM_DESOSSA D, VORKA_PCP.QUARTEIO Q, VORKA_PCP.LOTE_ENTRADA L,"
+                    " VORKA_PEC.REGISTRO_CAPOTE C WHERE D.ID_ORDEM_PRODUCAO = 31 AND Q.ID_LOTE_ENTRADA = D.ID_LOTE_ENTRADA"
+                    " AND L.ID_LOTE_ENTRADA = D.ID_LOTE_ENTRADA AND L.CANCELADO = 1"
+                    " AND C.ID_PESAGEM_DESOSSA = D.ID_PESAGEM_DESOSSA"),
+              n);
+    // numbers 1..n, each three in a row one box
+    EXPECT_EQ(conta("SELECT COUNT(DISTINCT NUMERO) FROM VORKA_PEC.PESAGEM_DESOSSA WHERE ID_ORDEM_PRODUCAO = 31"), n);
+    EXPECT_EQ(conta("SELECT NVL(MAX(NUMERO), 0) FROM VORKA_PEC.PESAGEM_DESOSSA WHERE ID_ORDEM_PRODUCAO = 31"), n);
+    for (qint64 primeiro = 1; primeiro + 2 <= n; primeiro += 3) {
+        long long g[3];
+        for (int i = 0; i < 3; ++i)
+            g[i] = gramas(dono->scalar("SELECT PESO FROM VORKA_PEC.PESAGEM_DESOSSA WHERE ID_ORDEM_PRODUCAO = 31 AND NUMERO = :N",
+                                       {{"N", primeiro + i}})
+                              .toDouble());
+        const long long total = g[0] + g[1] + g[2];
+        EXPECT_TRUE(possiveis.count(total)) << "pieces " << primeiro << ".." << primeiro + 2 << " weigh " << total << " g";
+        EXPECT_TRUE(g[0] == total / 3 && g[1] == total / 3) << "pieces " << primeiro << ".." << primeiro + 2;
+        caixas.push_back(total);
+    }
+    return caixas;
+}
 
 void Aceite::SetUp() {
     Planta::SetUp();

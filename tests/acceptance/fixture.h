@@ -12,7 +12,10 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
+#include <set>
+#include <vector>
 
 class QWidget;
 
@@ -44,6 +47,8 @@ private:
 
 class Planta : public ::testing::Test {
 protected:
+    // the plant on a fresh file in the temporary folder, or on the database named (a server's URL)
+    explicit Planta(const QString& banco = QString()) : banco_(banco) {}
     static constexpr double kLinhaBalanca = 3;  // "Desossa Balança", order 31 of product 1010
     static constexpr double kOrdem = 31;
     static constexpr const char* kTerminal = "ACEITE01";
@@ -63,10 +68,36 @@ protected:
     QList<QByteArray> etiquetas(int n);
     qint64 conta(const QString& sql, const testsupport::Row& binds = {});
     QString pasta(const QString& nome) const { return dir.filePath(nome); }
+
+    // Product 1010 quartered automatically into numbered boxes, with a cap-off: a wholly booked
+    // box is three production rows, three quarter rows with their consumed boxes and three
+    // cap-off rows.
+    void quarteioAutomatico();
+    // What the database holds: every box of order 31 wholly booked, its pieces numbered together.
+    // Returns the nets booked (grams), in piece-number order.
+    std::vector<long long> verificaCaixas(const std::set<long long>& possiveis);
+
+private:
+    QString banco_;
+    std::map<QString, qint64> inicial_;
 };
+
+// A station process (desossa-host with its demo operator) on the plant's line 3, product 1010,
+// weighing the boxes it is given on its scale, each a rack of three pieces (net + the station's
+// trolley and rack tares).
+class Posto {
+public:
+    static constexpr double kTaras = 6.6;  // trolley and rack tares of the station, 3.3 kg each
+    void inicia(const QString& banco, const QString& senha, const QString& senhaPapel, const Balanca& balanca, const QString& trabalho,
+                const QString& foto, const std::vector<double>& liquidos);
+    QProcess processo;
+};
+
+long long gramas(double kg);
 
 class Aceite : public Planta {
 protected:
+    using Planta::Planta;
     QLibrary biblioteca;
     std::unique_ptr<oradb::Session> sessao;
     void (*DBSync)(int32_t, void*, int32_t) = nullptr;

@@ -363,6 +363,9 @@ const Case kCases[] = {
      .check = "SELECT CASE WHEN SUM(VALOR) = 1 THEN 'Y' ELSE 'N' END, CASE WHEN AVG(VALOR) = 0.001 THEN 'Y' ELSE 'N' END, "
               "CASE WHEN SUM(VALOR * 3) = 3 THEN 'Y' ELSE 'N' END FROM VORKA.T",
      .checkRows = "Y\tY\tY"},
+    // a NULL bind keeps its declared type inside a block: NVL of two NULL numbers is a number
+    {.name = "block_null_number_binds", .sql = "BEGIN INSERT INTO VORKA.T (ID, VALOR) VALUES (1, NVL(:A, :B)); END;",
+     .binds = {nullOut("A"), nullOut("B")}, .check = "SELECT ID, NVL(VALOR, -1) FROM VORKA.T", .checkRows = "1\t-1"},
     {.name = "decimal_sum_of_three_decimal_weights",
      .sql = "BEGIN INSERT INTO VORKA.T (ID, VALOR) VALUES (1, 12.345); INSERT INTO VORKA.T (ID, VALOR) VALUES (2, 7.005); "
             "INSERT INTO VORKA.T (ID, VALOR) VALUES (3, 0.115); INSERT INTO VORKA.T (ID, VALOR) VALUES (4, 18.275); "

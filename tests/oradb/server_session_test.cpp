@@ -10,6 +10,7 @@
 #include <libpq-fe.h>
 
 #include <QRegularExpression>
+#include <functional>
 
 using namespace oradbtest;
 
@@ -152,6 +153,40 @@ TEST_F(ServerSession, ARoutineTheServerRefusesIsAnUnknownName)
         }
     }
     s->execNative(QStringLiteral("DELETE FROM oradb.object_grant WHERE grantee = '%1'; DROP OWNED BY %2; DROP ROLE %2").arg(user, user.toLower()));
+}
+
+// Bookings on several stations number on from what they read (the order's last piece): a
+// transaction that writes takes the database's write lock first, as on the embedded file, so a
+// second one waits until the first ends (or gives up with ORA-30006 and leaves no transaction
+// open), while readers and single statements never wait.
+TEST_F(ServerSession, TransactionsTakeTheWriteLockInTurn)
+{
+    auto other = oradb::Session::openOwner(url);
+    other->setLockTimeout(200);
+    auto codeOf = [](const std::function<void()>& step) {
+        try {
+            step();
+        } catch (const oradb::Error& e) {
+            return e.code();
+        }
+        return 0;
+    };
+    s->startTransaction();
+    s->execute(QStringLiteral("INSERT INTO VORKA.T (ID) VALUES (1)"));
+    EXPECT_EQ(codeOf([&] { other->startTransaction(); }), 30006);
+    EXPECT_FALSE(other->inTransaction());
+    // a block outside a transaction writes under the same lock
+    EXPECT_EQ(codeOf([&] { other->execute(QStringLiteral("BEGIN INSERT INTO VORKA.T (ID) VALUES (5); END;")); }), 30006);
+    // readers and single statements go on
+    EXPECT_EQ(other->scalar(QStringLiteral("SELECT COUNT(*) FROM VORKA.T")).toInt(), 0);
+    other->execute(QStringLiteral("INSERT INTO VORKA.T (ID) VALUES (2)"));
+    s->commit();
+    // the next booking reads what the first committed
+    other->startTransaction();
+    other->execute(QStringLiteral("INSERT INTO VORKA.T (ID) SELECT MAX(ID) + 1 FROM VORKA.T"));
+    EXPECT_EQ(codeOf([&] { s->setLockTimeout(200); s->startTransaction(); }), 30006);
+    other->commit();
+    EXPECT_EQ(ids(), QStringLiteral("1\n2\n3"));
 }
 
 }  // namespace

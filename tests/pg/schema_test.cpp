@@ -60,7 +60,7 @@ const Conversion kConversions[] = {
      "  INSERT INTO \"VORKA_VEN.CCP\" (ID, PESO) VALUES (NEW.ID, NEW.PESO);\n"
      "  UPDATE \"VORKA_PEC.PESAGEM_DESOSSA\" SET SQ = last_insert_rowid() WHERE ID = NEW.ID;\nEND;",
      "CREATE SCHEMA IF NOT EXISTS vorka_pec\n"
-     "CREATE OR REPLACE FUNCTION vorka_pec.\"tg_x$fn\"() RETURNS trigger LANGUAGE plpgsql AS $fn$\nBEGIN\n"
+     "CREATE OR REPLACE FUNCTION vorka_pec.\"tg_x$fn\"() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $fn$\nBEGIN\n"
      "INSERT INTO vorka_ven.ccp (ID, PESO) VALUES (NEW.ID, NEW.PESO);\n"
      "  UPDATE vorka_pec.pesagem_desossa SET SQ = lastval() WHERE ID = NEW.ID;\n  RETURN NULL;\nEND\n$fn$\n"
      "DROP TRIGGER IF EXISTS tg_x ON vorka_pec.pesagem_desossa\n"
