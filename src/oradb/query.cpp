@@ -553,6 +553,26 @@ void Query::Post()
     emit dataChanged(cur_);
 }
 
+void Query::insertRow(int at, std::vector<Variant> values)
+{
+    requireActive(active_);
+    if (state_ != DataSetState::Browse) throw Error(0, QStringLiteral("Dataset in edit or insert mode"));
+    if (at < 0 || at > int(rows_.size()) || values.size() != fields_.size())
+        throw Error(0, QStringLiteral("insertRow: row %1 of %2 values outside the dataset").arg(at).arg(values.size()));
+    rows_.insert(rows_.begin() + at, std::move(values));
+    if (cur_ < 0) cur_ = 0;
+    else if (at <= cur_) ++cur_;
+    eof_ = bof_ = false;
+    if (disabled_ == 0) emit rowInserted(at);
+}
+
+void Query::setCell(int row, int col, const Variant& v)
+{
+    requireActive(active_);
+    rows_.at(size_t(row)).at(size_t(col)) = v;
+    if (disabled_ == 0) emit dataChanged(row);
+}
+
 void Query::Cancel()
 {
     if (state_ == DataSetState::Insert) {

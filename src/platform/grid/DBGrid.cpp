@@ -74,6 +74,19 @@ void DataSetModel::reload() {
     endResetModel();
 }
 
+void DataSetModel::insertDataRow(int dataRow) {
+    if (!groupField_.isEmpty()) {
+        reload();
+        return;
+    }
+    // without groups a display row is its data row
+    beginInsertRows(QModelIndex(), dataRow, dataRow);
+    for (DisplayRow& r : rows_)
+        if (r.dataRow >= dataRow) ++r.dataRow;
+    rows_.insert(rows_.begin() + dataRow, DisplayRow{false, dataRow, {}});
+    endInsertRows();
+}
+
 int DataSetModel::displayRowOfData(int dataRow) const {
     for (size_t i = 0; i < rows_.size(); ++i)
         if (!rows_[i].group && rows_[i].dataRow == dataRow) return int(i);
@@ -307,7 +320,7 @@ DBGrid::DBGrid(QWidget* parent, const QString& name) : QWidget(parent) {
 }
 
 void DBGrid::setQuery(oradb::Query* q) {
-    for (auto* c : {&openedConn_, &closedConn_, &scrolledConn_, &changedConn_}) disconnect(*c);
+    for (auto* c : {&openedConn_, &closedConn_, &scrolledConn_, &changedConn_, &insertedConn_}) disconnect(*c);
     model_->setQuery(q);
     if (q) {
         openedConn_ = connect(q, &oradb::Query::opened, this, [this] { reload(); });
@@ -315,6 +328,12 @@ void DBGrid::setQuery(oradb::Query* q) {
         scrolledConn_ = connect(q, &oradb::Query::scrolled, this, [this] { syncFromQuery(); });
         changedConn_ = connect(q, &oradb::Query::dataChanged, this, [this](int) {
             if (query() && !query()->ControlsDisabled()) reload();
+        });
+        // an inserted row: the rows below move down, the header and columns stay as they are
+        insertedConn_ = connect(q, &oradb::Query::rowInserted, this, [this](int row) {
+            model_->insertDataRow(row);
+            footer_->update();
+            syncFromQuery();
         });
     }
     reload();
