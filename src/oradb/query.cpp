@@ -6,7 +6,9 @@
 #include "session_p.h"
 
 
+#include <QHash>
 #include <QSet>
+#include <mutex>
 
 namespace oradb {
 
@@ -179,6 +181,30 @@ Session* Query::resolveSession() const
 
 Session* Query::session() const { return resolveSession(); }
 
+namespace {
+// The bind names of a text, read once per distinct text: screens build the same texts line by
+// line on every use. An unfinished text (lines still being added) has none.
+QStringList bindNamesOf(const QString& text)
+{
+    static std::mutex mu;
+    static QHash<QString, QStringList> known;
+    {
+        std::lock_guard lock(mu);
+        auto it = known.constFind(text);
+        if (it != known.constEnd()) return *it;
+    }
+    QStringList names;
+    try {
+        names = sql::bindNames(text);
+    } catch (const Error&) {
+    }
+    std::lock_guard lock(mu);
+    if (known.size() >= 4096) known.clear();
+    known.insert(text, names);
+    return names;
+}
+}  // namespace
+
 void Query::sqlChanged()
 {
     if (active_) Close();
@@ -187,12 +213,7 @@ void Query::sqlChanged()
     // keep the values of parameters whose names stay
     std::vector<Param> old = std::move(params_.items());
     params_.items().clear();
-    QStringList names;
-    try {
-        names = sql::bindNames(SQL.Text());
-    } catch (const Error&) {
-        // an unfinished text (lines still being added) is parsed again on the next change
-    }
+    const QStringList names = bindNamesOf(SQL.Text());
     for (const QString& n : names) {
         Param p;
         p.Name = n;
@@ -575,6 +596,7 @@ void Query::setCell(int row, int col, const Variant& v)
 
 void Query::Cancel()
 {
+    const bool inserindo = state_ == DataSetState::Insert;
     if (state_ == DataSetState::Insert) {
         rows_.erase(rows_.begin() + cur_);
         if (cur_ >= int(rows_.size())) cur_ = int(rows_.size()) - 1;
@@ -584,7 +606,7 @@ void Query::Cancel()
         state_ = DataSetState::Browse;
         modified_ = false;
         if (AfterCancel) AfterCancel(*this);
-        emit dataChanged(-1);
+        emit dataChanged(inserindo ? -1 : cur_);  // an edit cancelled changes its row only
     }
 }
 

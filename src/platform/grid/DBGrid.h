@@ -87,6 +87,7 @@ public:
 
     void reload();
     void insertDataRow(int dataRow);  // a row the query put at dataRow
+    void dataRowChanged(int dataRow);  // the values of one row
 
 private:
     QPointer<oradb::Query> query_;
