@@ -2,7 +2,8 @@
 // year of production:
 //  station - a stable frame handed to the weighing station with automatic weighing on: the
 //            confirmation's checks and queries, the recording statement, the line's entry label
-//            built and sent inside the booking, the commit, the screen's totals and grid refreshed,
+//            built and sent inside the booking, the commit, the screen's totals and grid refreshed
+//            (the booked rows added to what the screen read, when nothing else was written),
 //            and the label bytes received by a loopback printer;
 //  floor   - the same rows (sequence step and production row) written by hand with the SQLite C
 //            API in one transaction, and the same label bytes sent on a raw socket.
@@ -261,6 +262,7 @@ int main(int argc, char** argv) {
     const double ordem = dias * 4.0, tabela = dias;
     std::vector<double> estacaoUs, pisoUs, estacaoCpuUs, pisoCpuUs, totaisUs, gradeUs;
     long long bytesPorCaixa = 0;
+    int leiturasGrade = 0;
     {
         auto f = abreEstacao(std::floor(sessao->sysdate()), ordem, tabela);
         f->Contexto.LOCALIZA_OP_SAID_PROD_CODBARRA = 1;
@@ -303,8 +305,8 @@ int main(int argc, char** argv) {
             if (i >= warmup) {
                 estacaoUs.push_back(std::chrono::duration<double, std::micro>(b - a).count());
                 estacaoCpuUs.push_back(cpuUs() - cpu0);
-                // where it goes: the screen's totals and its grid of the order's rows, read again
-                // after every booking, timed alone
+                // for comparison: the screen's totals and its grid of the order's rows read whole,
+                // outside the timed interval
                 const double c = cpuUs();
                 f->Q_Total.Close();
                 f->Q_Total.Open();
@@ -321,6 +323,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%lld rows booked for %d boxes\n", (long long)gravadas, caixas + warmup);
             return 1;
         }
+        leiturasGrade = f->leiturasGrade;
         f->close();
     }
     banco.CloseDataSets();
@@ -348,8 +351,9 @@ int main(int argc, char** argv) {
     std::printf("%-8s %12s %12s %10s %16s\n", "", "median us", "p99 us", "boxes/s", "median cpu us");
     std::printf("%-8s %12.0f %12.0f %10.1f %16.0f\n", "station", e.mediana, e.p99, 1e6 / e.mediana, resume(estacaoCpuUs).mediana);
     std::printf("%-8s %12.0f %12.0f %10.1f %16.0f\n", "floor", p.mediana, p.p99, 1e6 / p.mediana, resume(pisoCpuUs).mediana);
-    std::printf("cpu of the screen's refresh, read after each booking: totals %.0f us, grid of the order's rows %.0f us (median)\n",
-                resume(totaisUs).mediana, resume(gradeUs).mediana);
+    std::printf("the screen's totals and grid of the order's rows read whole %d times in %d boxes (otherwise the booked rows added);\n"
+                "  cpu of one whole read, for comparison: totals %.0f us, grid %.0f us (median)\n",
+                leiturasGrade, caixas + 5, resume(totaisUs).mediana, resume(gradeUs).mediana);
     std::printf("station/floor: median %.2fx, p99 %.2fx (target <= 3x)\n", e.mediana / p.mediana, e.p99 / p.p99);
     banco.detach();
     return 0;

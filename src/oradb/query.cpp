@@ -6,7 +6,9 @@
 #include "session_p.h"
 
 
+#include <QHash>
 #include <QSet>
+#include <mutex>
 
 namespace oradb {
 
@@ -179,6 +181,30 @@ Session* Query::resolveSession() const
 
 Session* Query::session() const { return resolveSession(); }
 
+namespace {
+// The bind names of a text, read once per distinct text: screens build the same texts line by
+// line on every use. An unfinished text (lines still being added) has none.
+QStringList bindNamesOf(const QString& text)
+{
+    static std::mutex mu;
+    static QHash<QString, QStringList> known;
+    {
+        std::lock_guard lock(mu);
+        auto it = known.constFind(text);
+        if (it != known.constEnd()) return *it;
+    }
+    QStringList names;
+    try {
+        names = sql::bindNames(text);
+    } catch (const Error&) {
+    }
+    std::lock_guard lock(mu);
+    if (known.size() >= 4096) known.clear();
+    known.insert(text, names);
+    return names;
+}
+}  // namespace
+
 void Query::sqlChanged()
 {
     if (active_) Close();
@@ -187,12 +213,7 @@ void Query::sqlChanged()
     // keep the values of parameters whose names stay
     std::vector<Param> old = std::move(params_.items());
     params_.items().clear();
-    QStringList names;
-    try {
-        names = sql::bindNames(SQL.Text());
-    } catch (const Error&) {
-        // an unfinished text (lines still being added) is parsed again on the next change
-    }
+    const QStringList names = bindNamesOf(SQL.Text());
     for (const QString& n : names) {
         Param p;
         p.Name = n;
@@ -553,8 +574,29 @@ void Query::Post()
     emit dataChanged(cur_);
 }
 
+void Query::insertRow(int at, std::vector<Variant> values)
+{
+    requireActive(active_);
+    if (state_ != DataSetState::Browse) throw Error(0, QStringLiteral("Dataset in edit or insert mode"));
+    if (at < 0 || at > int(rows_.size()) || values.size() != fields_.size())
+        throw Error(0, QStringLiteral("insertRow: row %1 of %2 values outside the dataset").arg(at).arg(values.size()));
+    rows_.insert(rows_.begin() + at, std::move(values));
+    if (cur_ < 0) cur_ = 0;
+    else if (at <= cur_) ++cur_;
+    eof_ = bof_ = false;
+    if (disabled_ == 0) emit rowInserted(at);
+}
+
+void Query::setCell(int row, int col, const Variant& v)
+{
+    requireActive(active_);
+    rows_.at(size_t(row)).at(size_t(col)) = v;
+    if (disabled_ == 0) emit dataChanged(row);
+}
+
 void Query::Cancel()
 {
+    const bool inserindo = state_ == DataSetState::Insert;
     if (state_ == DataSetState::Insert) {
         rows_.erase(rows_.begin() + cur_);
         if (cur_ >= int(rows_.size())) cur_ = int(rows_.size()) - 1;
@@ -564,7 +606,7 @@ void Query::Cancel()
         state_ = DataSetState::Browse;
         modified_ = false;
         if (AfterCancel) AfterCancel(*this);
-        emit dataChanged(-1);
+        emit dataChanged(inserindo ? -1 : cur_);  // an edit cancelled changes its row only
     }
 }
 

@@ -73,6 +73,7 @@ SessionPrivate::~SessionPrivate()
 {
     for (sqlite3_stmt* st : controls)
         if (st) sqlite3_finalize(st);
+    if (dataVersionStmt) sqlite3_finalize(dataVersionStmt);
     for (auto& e : engine)
         if (e->st) sqlite3_finalize(e->st);
     engine.clear();
@@ -826,8 +827,37 @@ void SessionPrivate::open(const QString& fileName, bool create)
     exec("PRAGMA synchronous=FULL");
     exec("PRAGMA case_sensitive_like=ON");
     exec("PRAGMA foreign_keys=ON");
+    sqlite3_update_hook(db, &rowWritten, this);
     registerFunctions();
     ensureSystemTables();
+}
+
+// Every row this connection inserts, updates or deletes (triggers' rows too), kept in a ring.
+void SessionPrivate::rowWritten(void* self, int op, const char*, const char* table, long long row)
+{
+    auto* d = static_cast<SessionPrivate*>(self);
+    const QByteArray key = QByteArray::fromRawData(table, qsizetype(std::strlen(table)));
+    auto it = d->writeTableIds.constFind(key);
+    int id;
+    if (it != d->writeTableIds.constEnd()) {
+        id = *it;
+    } else {
+        id = int(d->writeTables.size());
+        d->writeTables << QString::fromUtf8(table).toUpper();
+        d->writeTableIds.insert(QByteArray(table), id);
+    }
+    const char c = op == SQLITE_INSERT ? 'I' : op == SQLITE_DELETE ? 'D' : 'U';
+    d->writeLog[size_t(d->writeSerial % kWriteLog)] = {id, c, row};
+    ++d->writeSerial;
+}
+
+qint64 SessionPrivate::dataVersion()
+{
+    if (!dataVersionStmt) sqlite3_prepare_v2(db, "PRAGMA data_version", -1, &dataVersionStmt, nullptr);
+    qint64 v = -1;
+    if (dataVersionStmt && sqlite3_step(dataVersionStmt) == SQLITE_ROW) v = sqlite3_column_int64(dataVersionStmt, 0);
+    if (dataVersionStmt) sqlite3_reset(dataVersionStmt);
+    return v;
 }
 
 void SessionPrivate::ensureSystemTables()
@@ -1305,6 +1335,35 @@ void Session::clearStatementCache()
 {
     std::lock_guard lock(d_->mu);
     d_->invalidateCatalog();
+}
+
+std::optional<Session::DataMark> Session::dataMark() const
+{
+    std::lock_guard lock(d_->mu);
+    if (!d_->db) return std::nullopt;
+    return DataMark{d_->dataVersion(), d_->writeSerial, sqlite3_total_changes64(d_->db)};
+}
+
+bool Session::changedByOthersSince(const DataMark& m) const
+{
+    std::lock_guard lock(d_->mu);
+    return !d_->db || d_->dataVersion() != m.others;
+}
+
+std::optional<std::vector<Session::RowWrite>> Session::ownWritesSince(const DataMark& m) const
+{
+    std::lock_guard lock(d_->mu);
+    if (!d_->db) return std::nullopt;
+    const qint64 n = d_->writeSerial - m.serial;
+    // rows the engine changed without a notice (a DELETE emptying a table whole) make it unknown
+    if (n < 0 || n > SessionPrivate::kWriteLog || sqlite3_total_changes64(d_->db) - m.total > n) return std::nullopt;
+    std::vector<RowWrite> out;
+    out.reserve(size_t(n));
+    for (qint64 s = m.serial; s < d_->writeSerial; ++s) {
+        const auto& w = d_->writeLog[size_t(s % SessionPrivate::kWriteLog)];
+        out.push_back({d_->writeTables.at(w.table), w.op, w.row});
+    }
+    return out;
 }
 
 }  // namespace oradb

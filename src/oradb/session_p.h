@@ -142,6 +142,16 @@ public:
     QSet<QString> tempTables;  // session-private (global temporary) tables
     void loadTables();
     int lockTimeoutMs = 30000;
+    // the last row writes of this connection, for dataMark / ownWritesSince
+    struct LoggedWrite { int table; char op; qint64 row; };
+    static constexpr qint64 kWriteLog = 4096;
+    std::vector<LoggedWrite> writeLog = std::vector<LoggedWrite>(size_t(kWriteLog));
+    qint64 writeSerial = 0;
+    QStringList writeTables;  // interned table names of the log
+    QHash<QByteArray, int> writeTableIds;
+    sqlite3_stmt* dataVersionStmt = nullptr;
+    qint64 dataVersion();
+    static void rowWritten(void* self, int op, const char* database, const char* table, long long row);
     bool writesOnlyPrivate(const sql::Translation& tr);
     bool blockWritesOnlyPrivate(const std::vector<sql::Token>& toks);
     QHash<QString, std::vector<sql::ColInfo>> columns;

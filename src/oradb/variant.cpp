@@ -161,4 +161,20 @@ bool Variant::operator==(const Variant& o) const
     return toString() == o.toString();
 }
 
+Variant sumOf(const Variant& a, const Variant& b)
+{
+    if (a.isNull()) return b;
+    if (b.isNull()) return a;
+    decimal::Sum s;
+    for (const Variant* v : {&a, &b}) {
+        if (v->kind() == Variant::Int) s.add((long long)v->toInt());
+        else s.add(v->toDouble());
+    }
+    if (s.integral()) return Variant(qint64(s.integer()));
+    // as the engine's numeric results: integral values are integers
+    const double v = s.value();
+    if (v == std::trunc(v) && std::fabs(v) < 9e15) return Variant(qint64(v));
+    return Variant(decimal::round15(v));
+}
+
 }  // namespace oradb

@@ -57,6 +57,18 @@ TEST_F(BaseDados, GradeFormataSomaEAcompanhaAConsulta) {
     EXPECT_EQ(g.grid.view()->verticalHeader()->width(), 12);
     EXPECT_EQ(g.grid.view()->rowHeight(0), 20);
     EXPECT_EQ(g.grid.view()->rowHeight(1), 20);
+
+    // a row given to the query: shown at its place, the current row stays on its record
+    g.q.setRecNo(2);
+    const QString segunda = g.grid.model()->index(1, 1).data().toString();
+    g.q.insertRow(0, {oradb::Variant(qint64(9)), oradb::Variant("Nova"), oradb::Variant(9004.5), oradb::Variant("N")});
+    ASSERT_EQ(g.grid.model()->rowCount(), 3);
+    EXPECT_EQ(g.grid.model()->index(0, 2).data().toString(), "9.004,50");
+    EXPECT_EQ(g.grid.model()->index(2, 1).data().toString(), segunda);
+    EXPECT_EQ(g.grid.view()->currentIndex().row(), 2);
+    // one row's values: that row shows them
+    g.q.setCell(1, 1, oradb::Variant("Um"));
+    EXPECT_EQ(g.grid.model()->index(1, 1).data().toString(), "Um");
 }
 
 TEST_F(BaseDados, GradeAgrupaComGruposAbertosETituloChamaATela) {

@@ -74,6 +74,29 @@ void DataSetModel::reload() {
     endResetModel();
 }
 
+void DataSetModel::insertDataRow(int dataRow) {
+    if (!groupField_.isEmpty()) {
+        reload();
+        return;
+    }
+    // without groups a display row is its data row
+    beginInsertRows(QModelIndex(), dataRow, dataRow);
+    for (DisplayRow& r : rows_)
+        if (r.dataRow >= dataRow) ++r.dataRow;
+    rows_.insert(rows_.begin() + dataRow, DisplayRow{false, dataRow, {}});
+    endInsertRows();
+}
+
+void DataSetModel::dataRowChanged(int dataRow) {
+    const int r = displayRowOfData(dataRow);
+    // grouped rows may change group: all again
+    if (!groupField_.isEmpty() || r < 0 || columns_.empty()) {
+        reload();
+        return;
+    }
+    emit dataChanged(index(r, 0), index(r, int(columns_.size()) - 1));
+}
+
 int DataSetModel::displayRowOfData(int dataRow) const {
     for (size_t i = 0; i < rows_.size(); ++i)
         if (!rows_[i].group && rows_[i].dataRow == dataRow) return int(i);
@@ -307,14 +330,27 @@ DBGrid::DBGrid(QWidget* parent, const QString& name) : QWidget(parent) {
 }
 
 void DBGrid::setQuery(oradb::Query* q) {
-    for (auto* c : {&openedConn_, &closedConn_, &scrolledConn_, &changedConn_}) disconnect(*c);
+    for (auto* c : {&openedConn_, &closedConn_, &scrolledConn_, &changedConn_, &insertedConn_}) disconnect(*c);
     model_->setQuery(q);
     if (q) {
         openedConn_ = connect(q, &oradb::Query::opened, this, [this] { reload(); });
         closedConn_ = connect(q, &oradb::Query::closed, this, [this] { reload(); });
         scrolledConn_ = connect(q, &oradb::Query::scrolled, this, [this] { syncFromQuery(); });
-        changedConn_ = connect(q, &oradb::Query::dataChanged, this, [this](int) {
-            if (query() && !query()->ControlsDisabled()) reload();
+        changedConn_ = connect(q, &oradb::Query::dataChanged, this, [this](int row) {
+            if (!query() || query()->ControlsDisabled()) return;
+            if (row < 0) {
+                reload();
+                return;
+            }
+            // one row's values: that row is drawn again, the rows and the header stay
+            model_->dataRowChanged(row);
+            footer_->update();
+        });
+        // an inserted row: the rows below move down, the header and columns stay as they are
+        insertedConn_ = connect(q, &oradb::Query::rowInserted, this, [this](int row) {
+            model_->insertDataRow(row);
+            footer_->update();
+            syncFromQuery();
         });
     }
     reload();

@@ -86,6 +86,8 @@ public:
     double footerValue(const Column& c) const;
 
     void reload();
+    void insertDataRow(int dataRow);  // a row the query put at dataRow
+    void dataRowChanged(int dataRow);  // the values of one row
 
 private:
     QPointer<oradb::Query> query_;
@@ -158,7 +160,7 @@ private:
     Footer* footer_;
     std::vector<Band> bands_;
     bool syncing_ = false;
-    QMetaObject::Connection openedConn_, closedConn_, scrolledConn_, changedConn_;
+    QMetaObject::Connection openedConn_, closedConn_, scrolledConn_, changedConn_, insertedConn_;
 };
 
 }  // namespace platform::grid

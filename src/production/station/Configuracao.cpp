@@ -1,5 +1,6 @@
 // Set-up and modes: creation, showing, the entry modes, keys, totals and sounds.
 #include "db/Rotinas.h"
+#include "oradb/database.h"
 #include "labels/PortaImpressao.h"
 #include "labels/QuarteioImpressora.h"
 #include "platform/app/Application.h"
@@ -599,13 +600,27 @@ void TF_PesagemDesossaDetalhe::AtualizaGrids() {
         Q_OrdemProducao.Locate(QStringLiteral("ID_ORDEM_PRODUCAO"), {oradb::Variant(o.ID_ORDEM_PRODUCAO)}))
         produtoOrdem = Q_OrdemProducao.FieldByName(QStringLiteral("CODIGO_PRODUTO")).AsString();
     if (produto.isEmpty()) produto = produtoOrdem;
-    Q_Total.Close();
-    Q_Total.ParamByName(QStringLiteral("ID_TABELA_PCP")).setAsFloat(o.ID_TABELA_PCP);
-    Q_Total.ParamByName(QStringLiteral("CODIGO_PRODUTO")).setAsString(produto);
-    Q_Total.ParamByName(QStringLiteral("CODIGO_PRODUTO_PRINCIPAL")).setAsString(produtoOrdem.isEmpty() ? QStringLiteral("0") : produtoOrdem);
-    Q_Total.ParamByName(QStringLiteral("TIPO_LINHA")).setAsString(o.ORIGEM);
-    Q_Total.ParamByName(QStringLiteral("DATA_PRODUCAO")).setAsDateTime(Contexto.dataDesossa);
-    Q_Total.Open();
+    // After a booking, its rows are added to what was read, when nothing else was written since;
+    // otherwise both are read again.
+    const std::vector<oradb::Variant> chave{o.ID_TABELA_PCP, produto, produtoOrdem, o.ORIGEM, Contexto.dataDesossa,
+                                            o.ID_ORDEM_PRODUCAO, Contexto.localProducao};
+    const bool acrescentou = chave == chaveGrade_ && acrescentaGravadas();
+    gravadasSemLer_.clear();
+    std::optional<oradb::Session::DataMark> marca;
+    if (!acrescentou) {
+        marcaGrade_.reset();
+        // taken before reading: whatever is written from here on shows at the next refresh
+        if (oradb::Database* base = oradb::Database::find(db::kDataBase); base && base->session())
+            marca = base->session()->dataMark();
+        ++leiturasGrade;
+        Q_Total.Close();
+        Q_Total.ParamByName(QStringLiteral("ID_TABELA_PCP")).setAsFloat(o.ID_TABELA_PCP);
+        Q_Total.ParamByName(QStringLiteral("CODIGO_PRODUTO")).setAsString(produto);
+        Q_Total.ParamByName(QStringLiteral("CODIGO_PRODUTO_PRINCIPAL")).setAsString(produtoOrdem.isEmpty() ? QStringLiteral("0") : produtoOrdem);
+        Q_Total.ParamByName(QStringLiteral("TIPO_LINHA")).setAsString(o.ORIGEM);
+        Q_Total.ParamByName(QStringLiteral("DATA_PRODUCAO")).setAsDateTime(Contexto.dataDesossa);
+        Q_Total.Open();
+    }
     if (Contexto.tabelaParada) Contexto.tabelaParada(o.ID_TABELA_PCP);
     struct Painel {
         const char* tipo;
@@ -644,10 +659,14 @@ void TF_PesagemDesossaDetalhe::AtualizaGrids() {
     } else if (o.ORIGEM != QLatin1String("P")) {
         pnlTotalDia->hide();
     }
-    Q_Principal.Close();
-    Q_Principal.ParamByName(QStringLiteral("ID_ORDEM_PRODUCAO")).setAsFloat(o.ID_ORDEM_PRODUCAO);
-    Q_Principal.ParamByName(QStringLiteral("ID_LOCAL_PRODUCAO")).setAsFloat(Contexto.localProducao);
-    Q_Principal.Open();
+    if (!acrescentou) {
+        Q_Principal.Close();
+        Q_Principal.ParamByName(QStringLiteral("ID_ORDEM_PRODUCAO")).setAsFloat(o.ID_ORDEM_PRODUCAO);
+        Q_Principal.ParamByName(QStringLiteral("ID_LOCAL_PRODUCAO")).setAsFloat(Contexto.localProducao);
+        Q_Principal.Open();
+        marcaGrade_ = marca;
+        chaveGrade_ = chave;
+    }
     SpeedButton11->setEnabled(!Q_Principal.IsEmpty());
     txtOrdemProducao->setText(oradb::numberText(o.ID_TABELA_PCP));
 }

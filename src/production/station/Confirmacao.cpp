@@ -505,6 +505,7 @@ void TF_PesagemDesossaDetalhe::B_ConfirmaClick(QObject* sender) {
         Nova_Pesagem = false;
         etiquetasEnviadas = 0;
         QStringList numerosGravados;
+        std::vector<double> idsGravados;
         bool saiu = false;
         bool excecao = false;
         // 27
@@ -739,6 +740,7 @@ void TF_PesagemDesossaDetalhe::B_ConfirmaClick(QObject* sender) {
                 numerosGravados << oradb::numberText(numero_carcaca);
                 VinculaGravacao(Q_PrincipalGrava, v);
                 Q_PrincipalGrava.ExecSQL();
+                idsGravados.push_back(id);
                 Q_PesagemCapote.ParamByName(QStringLiteral("p_id_pesagem_desossa")).setAsFloat(id);
                 Q_PesagemCapote.ExecSQL();
                 // 27.3.13
@@ -774,6 +776,8 @@ void TF_PesagemDesossaDetalhe::B_ConfirmaClick(QObject* sender) {
         if (donoDaTransacao && base->InTransaction()) {
             try {
                 base->Commit();
+                // the refresh just below may add these rows instead of reading the order again
+                if (!saiu && !excecao) gravadasSemLer_ = idsGravados;
             } catch (const std::exception& e) {
                 if (base->InTransaction()) base->Rollback();
                 TocarSom(1);

@@ -5,6 +5,7 @@
 #include "devices/Rotinas.h"
 #include "devices/U_RotinaBalanca.h"
 #include "oradb/query.h"
+#include "oradb/session.h"
 #include "platform/app/Timer.h"
 #include "platform/grid/DBGrid.h"
 #include "production/station/ContextoPesagem.h"
@@ -270,6 +271,9 @@ public:
     // Confirmations asked so far and the weights offered.
     int confirmacoes = 0;
     std::vector<double> pesosConfirmados;
+    // Times the totals and the grid of the order's rows were read whole (otherwise a refresh
+    // after a booking only added the booked rows).
+    int leiturasGrade = 0;
 
     // set-up and modes
     void FormShow() override;
@@ -594,6 +598,13 @@ private:
     bool erroMostrado_ = false;
     double ultimaNumEdit1_ = 0;
     double ultimaTaraGancheira_ = 0;
+    // The refresh after a booking: the rows the committed confirmation booked, added to the
+    // totals and the grid as they were read, when nothing else was written since that read.
+    std::optional<oradb::Session::DataMark> marcaGrade_;
+    std::vector<double> gravadasSemLer_;
+    std::vector<oradb::Variant> chaveGrade_;  // the parameters of that read
+    oradb::Query gradeGravadas_, totalGravadas_;
+    bool acrescentaGravadas();
 };
 
 extern TF_PesagemDesossaDetalhe* F_PesagemDesossaDetalhe;

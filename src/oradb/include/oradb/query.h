@@ -191,6 +191,11 @@ public:
     int rowCount() const { return int(rows_.size()); }
     const Variant& cell(int row, int col) const { return rows_.at(row).at(col); }
     int currentRow() const { return cur_; }
+    // Rows the screen knows the server now has, without reading again: a row of this query's
+    // columns put at a position (the current row stays on its record), and one cell replaced.
+    // Neither writes to the database nor marks the query modified.
+    void insertRow(int at, std::vector<Variant> values);
+    void setCell(int row, int col, const Variant& v);
     // Column types as the server reports them (names upper case unless quoted).
     Session* session() const;
 
@@ -199,6 +204,7 @@ signals:
     void closed();
     void scrolled();          // current row changed
     void dataChanged(int row);  // a row's values changed (-1: all rows)
+    void rowInserted(int row);  // insertRow
 
 private:
     friend class Field;

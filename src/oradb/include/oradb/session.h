@@ -117,6 +117,25 @@ public:
     // Caches: translations and prepared statements per distinct SQL text.
     void clearStatementCache();
 
+    // Change detection for screens that keep what they read. A mark taken before a read;
+    // later, whether another connection committed since, and which rows this connection wrote
+    // since (in order). Embedded database only: on the server backend there is no mark and a
+    // screen reads again.
+    struct DataMark {
+        qint64 others = 0;  // the engine's data version: moves with other connections' commits
+        qint64 serial = 0;  // this connection's row writes so far
+        qint64 total = 0;   // the engine's count of them
+    };
+    struct RowWrite {
+        QString table;  // qualified name, upper case ("VORKA_PEC.PESAGEM_DESOSSA")
+        char op;        // 'I', 'U' or 'D'
+        qint64 row;     // the engine's row key
+    };
+    std::optional<DataMark> dataMark() const;
+    bool changedByOthersSince(const DataMark& m) const;
+    // nullopt when they are no longer all known (too many since, or written without a row notice).
+    std::optional<std::vector<RowWrite>> ownWritesSince(const DataMark& m) const;
+
 private:
     friend class Query;
     friend class Transaction;

@@ -51,6 +51,9 @@ private:
 double toDays(const QDateTime& dt);
 QDateTime fromDays(double days);
 double encodeDate(int year, int month, int day);
+// The server's SUM of two partial sums: exact decimal; an integral value is an integer, as the engine's numeric results;
+// null counts as nothing (both null: null).
+Variant sumOf(const Variant& a, const Variant& b);
 // Shortest decimal text of a number, as Oracle prints it: 1, 2.5, 0.1, -3.125, 1E+21 not used.
 QString numberText(double v);
 
