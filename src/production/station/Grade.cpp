@@ -113,9 +113,10 @@ bool TF_PesagemDesossaDetalhe::acrescentaGravadas() {
         const oradb::Variant& i = gradeGravadas_.cell(r, id);
         if (n.isNull() || i.isNull() || !esperadas.remove(i.toDouble())) return false;
     }
+    const QSet<double> gravadas(ids.begin(), ids.end());
     for (int r = 0; r < Q_Principal.RecordCount(); ++r)
         if (Q_Principal.cell(r, numero).isNull() || Q_Principal.cell(r, id).isNull() ||
-            QSet<double>(ids.begin(), ids.end()).contains(Q_Principal.cell(r, id).toDouble()))
+            gravadas.contains(Q_Principal.cell(r, id).toDouble()))
             return false;
     const oradb::Field* tipo = Q_Total.FindField(QStringLiteral("TIPO"));
     if (!tipo || totalGravadas_.RecordCount() != Q_Total.RecordCount() || totalGravadas_.FieldCount() != Q_Total.FieldCount()) return false;
