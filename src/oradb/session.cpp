@@ -152,8 +152,7 @@ namespace {
 // database first, as BEGIN IMMEDIATE takes the file's, so bookings that number on from what they
 // read (the order's last piece, the box not consumed yet) run one after the other on every
 // station; readers never wait for it. The server drops it with the transaction.
-#define ORADB_WRITE_LOCK "SELECT pg_advisory_xact_lock(7306086854931050497)"
-const char* const kServerBeginWrite = "BEGIN; " ORADB_WRITE_LOCK;
+const char* const kServerBeginWrite = "BEGIN; SELECT pg_advisory_xact_lock(7306086854931050497)";
 
 // The embedded engine's transaction commands in the server's words ("" = nothing to do there).
 const char* serverCommand(const char* sql)
@@ -645,7 +644,7 @@ void SessionPrivate::atomically(bool savepoint, const std::function<void(const Q
                                             "SAVEPOINT ORA_SP4", "SAVEPOINT ORA_SP5", "SAVEPOINT ORA_SP6", "SAVEPOINT ORA_SP7"};
         ++savepoints;  // nesting level: names repeat
         sp = savepoints < 8 ? names[savepoints] : QStringLiteral("ORA_SP%1").arg(savepoints);
-        if (joined) serverControl(((lockFree ? QStringLiteral("BEGIN; SAVEPOINT ") : QStringLiteral("BEGIN; " ORADB_WRITE_LOCK "; SAVEPOINT ")) + sp).toUtf8().constData());
+        if (joined) serverControl((QByteArray(serverCommand(lockFree ? "BEGIN" : "BEGIN IMMEDIATE")) + "; SAVEPOINT " + sp.toLatin1()).constData());
         else if (savepoints < 8) control(saves[savepoints]);
         else control(QStringLiteral("SAVEPOINT ") + sp);
     }

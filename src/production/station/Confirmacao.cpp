@@ -302,12 +302,6 @@ void TF_PesagemDesossaDetalhe::B_ConfirmaClick(QObject* sender) {
         f->B_Continuar->hide();
         return f;
     };
-    auto limpaEtiqueta = [&] {
-        Edit6->setEnabled(true);
-        Edit6->clear();
-        CodBarra.clear();
-        Edit6->setFocus();
-    };
     // Step 30 (and 31): the end of every confirmation.
     auto fechamento = [&] {
         if (requisicao() && (v_erro || erroUSB)) {
@@ -422,7 +416,7 @@ void TF_PesagemDesossaDetalhe::B_ConfirmaClick(QObject* sender) {
             const bool interna = o.ORIGEM == QLatin1String("I");
             if ((!interna && restante("P") < pecas) || (interna && restante("O") <= 0)) {
                 MostraMensagem(QStringLiteral("Operação não Permitida! Quantidade de peças esgotada! "), 27);
-                if (lendo_gancheira) limpaEtiqueta();
+                if (lendo_gancheira) rearmaEtiqueta();
                 Pesando = false;
                 erroUSB = true;
                 v_erro = true;
@@ -713,7 +707,7 @@ void TF_PesagemDesossaDetalhe::B_ConfirmaClick(QObject* sender) {
                 if (id_registro_abate != 0 && EtiquetaExpedida(modo)) {
                     MostraPainel(QStringLiteral("Esta etiqueta ja foi expedida no sistema!!"), 20);
                     TocarSom(1);
-                    if (CheckBox2->isChecked()) limpaEtiqueta();
+                    if (CheckBox2->isChecked()) rearmaEtiqueta();
                     falha();
                     throw Saida{};
                 }

@@ -402,11 +402,6 @@ bool TF_PesagemDesossaDetalhe::VerificaDataAbateEtiqueta() {
                  15);
     TocarSom(1);
     MarcaFalha(true);
-    if (CheckBox2->isChecked()) {
-        Edit6->setEnabled(true);
-        Edit6->clear();
-        CodBarra.clear();
-        Edit6->setFocus();
-    }
+    if (CheckBox2->isChecked()) rearmaEtiqueta();
     return false;
 }

@@ -42,19 +42,11 @@ bool idDoCodigo(const QString& texto, double& id) {
     return ok && v > 0;
 }
 
-// The label field ready for the next code.
-void rearmaEtiqueta(TF_PesagemDesossaDetalhe& f) {
-    f.Edit6->setEnabled(true);
-    f.Edit6->clear();
-    f.CodBarra.clear();
-    f.Edit6->setFocus();
-}
-
 // A batch label refused before anything is read.
 void recusaLote(TF_PesagemDesossaDetalhe& f, const QString& texto, int tamanho) {
     f.TocarSom(1);
     MostraMensagem(texto, tamanho);
-    rearmaEtiqueta(f);
+    f.rearmaEtiqueta();
     f.v_erro = true;
 }
 
@@ -230,7 +222,7 @@ void TF_PesagemDesossaDetalhe::LeEtiquetaPallet() {
         MostraMensagem(QStringLiteral("O(s) Produto(s) ") + foraDaFamilia.join(QStringLiteral(", ")) +
                            QStringLiteral(" não pertence à Família ") + Contexto.ordem.DESC_FAMILIA,
                        27);
-        rearmaEtiqueta(*this);
+        rearmaEtiqueta();
         v_erro = true;
         if (ordemLida >= 0 && ordemLida != cmbOrdemProducao->currentIndex()) cmbOrdemProducao->setCurrentIndex(ordemLida);
         cmbOrdemProducaoClick();

@@ -185,12 +185,15 @@ void TF_PesagemDesossaDetalhe::recusaLeitura(const QString& texto, int tamanho, 
     if (painel) MostraPainel(texto, tamanho);
     else MostraMensagem(texto, tamanho);
     MarcaFalha(true);
-    if (CheckBox2->isChecked()) {
-        Edit6->setEnabled(true);
-        Edit6->clear();
-        CodBarra.clear();
-        Edit6->setFocus();
-    }
+    if (CheckBox2->isChecked()) rearmaEtiqueta();
+}
+
+// The label field ready for the next reading: enabled, empty, focused, the code read forgotten.
+void TF_PesagemDesossaDetalhe::rearmaEtiqueta() {
+    Edit6->setEnabled(true);
+    Edit6->clear();
+    CodBarra.clear();
+    Edit6->setFocus();
 }
 
 // Hands the accepted raw material to the weighing or the confirmation: the busy guard of the
@@ -623,12 +626,7 @@ void TF_PesagemDesossaDetalhe::LeEtiquetaCaixa() {
                               Q_VerificaEtqGancheira.FieldByName(QStringLiteral("ID_GANCHEIRA")).AsString() + QStringLiteral(" !"));
         f->ShowModal();
         MarcaFalha(false);
-        if (CheckBox2->isChecked()) {
-            Edit6->setEnabled(true);
-            Edit6->clear();
-            CodBarra.clear();
-            Edit6->setFocus();
-        }
+        if (CheckBox2->isChecked()) rearmaEtiqueta();
         return false;
     };
     passos.aposDevolucao = [this] {
@@ -706,12 +704,7 @@ void TF_PesagemDesossaDetalhe::LeEtiquetaQuarteio() {
             TocarSom(1);
             MostraMensagem(kEtiquetaInvalida, 27);
             if (CheckBox2->isChecked() && leitorTeclado) erroUSB = true;
-            if (CheckBox2->isChecked()) {
-                Edit6->setEnabled(true);
-                Edit6->clear();
-                CodBarra.clear();
-                Edit6->setFocus();
-            }
+            if (CheckBox2->isChecked()) rearmaEtiqueta();
             if (pnlMensagem->isVisible()) pnlMensagem->hide();
             v_erro = true;
             return;

@@ -287,6 +287,7 @@ public:
     // reabrePrincipal false: the caller reopens the grid of the order's rows itself right after
     void LimpaDados(bool reabrePrincipal = true);
     void TocarSom(int tipo);
+    void rearmaEtiqueta();  // the label field ready for the next reading
     static bool TestaReal(const QString& texto);
     bool verifica_habilitado_ue();
     void AtualizaNumeroCarcaca();
