@@ -241,6 +241,14 @@ int main(int argc, char** argv) {
     const int porDia = argumento(argc, argv, "--caixas-por-dia", 1200);
 
     QTemporaryDir dir;
+    // the station's work folder, set up as a plant keeps it: before the day's work
+    Impressora impressora;
+    platform::files::setWorkFolder(dir.path());
+    {
+        QFile ini(dir.filePath(QStringLiteral("PORTIMPRESSORA.INI")));
+        ini.open(QIODevice::WriteOnly);
+        ini.write("[F_PesagemDesossaDetalhe]\r\nPORTIMPRESSORA=127.0.0.1:" + QByteArray::number(impressora.porta) + "\r\n");
+    }
     const QString arquivo = dir.filePath(QStringLiteral("ano.db"));
     auto sessao = oradb::Session::openOwner(arquivo);
     erp::createSchema(*sessao);
@@ -250,13 +258,6 @@ int main(int argc, char** argv) {
                 std::chrono::duration<double>(Relogio::now() - t0).count());
     oradb::Database banco(QStringLiteral("Data_Base"));
     banco.attach(sessao.get());
-    Impressora impressora;
-    platform::files::setWorkFolder(dir.path());
-    {
-        QFile ini(dir.filePath(QStringLiteral("PORTIMPRESSORA.INI")));
-        ini.open(QIODevice::WriteOnly);
-        ini.write("[F_PesagemDesossaDetalhe]\r\nPORTIMPRESSORA=127.0.0.1:" + QByteArray::number(impressora.porta) + "\r\n");
-    }
 
     // Today's last order: the station books into it, the floor into the one before.
     const double ordem = dias * 4.0, tabela = dias;

@@ -18,6 +18,8 @@
 #include <cstring>
 #include <utility>
 #include <fcntl.h>
+#include <malloc.h>
+#include <mutex>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -759,6 +761,19 @@ void createPrivateFile(const QString& file)
     ::close(fd);
 }
 
+// The engine builds and drops its temporary b-trees (grouping, unions, materialized subqueries)
+// on every query: some megabytes taken and freed each time. With the C library's defaults that
+// memory goes back to the kernel at each free and is faulted in again, page by page, at the
+// next query - most of the time of a small grouped query. Freed memory stays in the process.
+void keepFreedMemory()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+        mallopt(M_MMAP_THRESHOLD, 16 << 20);
+    });
+}
+
 }  // namespace
 
 void SessionPrivate::open(const QString& fileName, bool create)
@@ -792,6 +807,7 @@ void SessionPrivate::open(const QString& fileName, bool create)
                               .arg(st.st_mode & 0777, 4, 8, QLatin1Char('0'));
         }
     }
+    if (!pg) keepFreedMemory();
     QByteArray f = fileName.toUtf8();
     int rc = sqlite3_open_v2(f.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {

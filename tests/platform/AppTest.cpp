@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 #include <functional>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -190,6 +191,34 @@ TEST(Sound, FileWhenPresentElseBeep) {
     EXPECT_EQ(sound::history(), QStringList({"beep", "erro.wav", "beep"}));
     EXPECT_QEQ(files::mapWindowsPath("C:\\Work\\Erro.wav"), dir.filePath("erro.wav"));
     files::setWorkFolder(QString());
+}
+
+// Lookups in a folder that has not changed for a while use a kept listing: every file added,
+// removed or renamed afterwards must still be found, or no longer found, at once.
+TEST(Files, CaseLookupSeesEveryChangeOfAStableFolder) {
+    QTemporaryDir dir;
+    const QByteArray d = QFile::encodeName(dir.path());
+    const auto envelhece = [&] {
+        struct timespec t[2];
+        clock_gettime(CLOCK_REALTIME, &t[0]);
+        t[0].tv_sec -= 60;
+        t[1] = t[0];
+        ASSERT_EQ(utimensat(AT_FDCWD, d.constData(), t, 0), 0);
+    };
+    const QString procurado = dir.filePath("PORTIMPRESSORA.INI");
+    envelhece();
+    EXPECT_QEQ(files::matchCase(procurado), procurado);  // absent: the listing is kept
+    QFile f(dir.filePath("PortImpressora.ini"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    EXPECT_QEQ(files::matchCase(procurado), dir.filePath("PortImpressora.ini"));
+    envelhece();
+    EXPECT_QEQ(files::matchCase(procurado), dir.filePath("PortImpressora.ini"));
+    ASSERT_TRUE(QFile::rename(dir.filePath("PortImpressora.ini"), dir.filePath("portimpressora.INI")));
+    EXPECT_QEQ(files::matchCase(procurado), dir.filePath("portimpressora.INI"));
+    envelhece();
+    ASSERT_TRUE(QFile::remove(dir.filePath("portimpressora.INI")));
+    EXPECT_QEQ(files::matchCase(procurado), procurado);
 }
 
 TEST(Localizer, SecondLanguageSectionIsUsedWhenActive) {

@@ -4,10 +4,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QSettings>
 #include <cerrno>
 #include <stdexcept>
+#include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,13 +72,43 @@ void setHostFolder(const QString& path) {
     hostOverride = path.isEmpty() ? QString() : QDir::cleanPath(path);
 }
 
+namespace {
+// The names in a folder. A listing is kept while the folder's modification time stays what it
+// was, once that time is two seconds old: every entry added, removed or renamed sets it again,
+// and two seconds cover the coarsest clock a file system keeps. The settings, sounds and
+// printer files are looked up this way several times per booking in a folder that rarely changes.
+QStringList namesIn(const QDir& dir) {
+    struct Listing {
+        qint64 sec = 0, nsec = 0;
+        QStringList names;
+    };
+    static QMutex listingMutex;
+    static QHash<QString, Listing> listings;
+    const QString path = dir.absolutePath();
+    struct stat st {};
+    const bool stable = ::stat(QFile::encodeName(path).constData(), &st) == 0 && ::time(nullptr) - st.st_mtim.tv_sec >= 2;
+    if (stable) {
+        QMutexLocker lock(&listingMutex);
+        const auto it = listings.constFind(path);
+        if (it != listings.cend() && it->sec == st.st_mtim.tv_sec && it->nsec == st.st_mtim.tv_nsec) return it->names;
+    }
+    QStringList names = dir.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+    if (stable) {
+        QMutexLocker lock(&listingMutex);
+        if (listings.size() > 64) listings.clear();
+        listings.insert(path, Listing{st.st_mtim.tv_sec, st.st_mtim.tv_nsec, names});
+    }
+    return names;
+}
+}  // namespace
+
 QString matchCase(const QString& path) {
     QFileInfo fi(path);
     if (fi.exists()) return path;
     QDir dir = fi.dir();
-    const auto entries = dir.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& e : entries)
-        if (e.compare(fi.fileName(), Qt::CaseInsensitive) == 0) return dir.filePath(e);
+    const QString name = fi.fileName();
+    for (const QString& e : namesIn(dir))
+        if (e.compare(name, Qt::CaseInsensitive) == 0) return dir.filePath(e);
     return path;
 }
 

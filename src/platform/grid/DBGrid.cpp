@@ -3,6 +3,7 @@
 #include "platform/app/Application.h"
 #include "platform/format/Format.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QPainter>
 #include <QScrollBar>
@@ -14,6 +15,54 @@ namespace platform::grid {
 namespace {
 constexpr int kLinhaAltura = 20;       // height of every row
 constexpr int kIndicadorLargura = 12;  // width of the row indicator on the left
+
+// The column titles. Stretched sections are laid out again after every inserted or removed row,
+// and each layout makes Qt measure every title again through the style sheet. The measure
+// depends only on the titles, which sections show, the sort indicator, the font and the style:
+// it is kept while none of them changes.
+class TitleHeader : public QHeaderView {
+public:
+    explicit TitleHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+        // as the header a table view makes for itself
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+
+    QSize sizeHint() const override {
+        QStringList chave;
+        chave.reserve(count() + 1);
+        if (QAbstractItemModel* m = model())
+            for (int i = 0; i < count(); ++i)
+                chave << (isSectionHidden(i) ? QStringLiteral("\x01") : m->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString());
+        chave << (isSortIndicatorShown() ? QStringLiteral("%1 %2").arg(sortIndicatorSection()).arg(int(sortIndicatorOrder()))
+                                         : QString());
+        if (!medida_.isValid() || chave != chave_) {
+            medida_ = QHeaderView::sizeHint();
+            chave_ = chave;
+        }
+        return medida_;
+    }
+
+protected:
+    bool event(QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::StyleChange:
+        case QEvent::FontChange:
+        case QEvent::Polish:
+        case QEvent::LocaleChange:
+        case QEvent::LayoutDirectionChange:
+            medida_ = QSize();
+            break;
+        default:
+            break;
+        }
+        return QHeaderView::event(e);
+    }
+
+private:
+    mutable QSize medida_;
+    mutable QStringList chave_;
+};
 }  // namespace
 
 // ---------------------------------------------------------------- model
@@ -286,6 +335,7 @@ DBGrid::DBGrid(QWidget* parent, const QString& name) : QWidget(parent) {
     model_ = new DataSetModel(this);
     view_ = new QTableView(this);
     view_->setObjectName(name.isEmpty() ? QString() : name + QStringLiteral("View"));
+    view_->setHorizontalHeader(new TitleHeader(view_));
     view_->setModel(model_);
     view_->setItemDelegate(new CellDelegate(this));
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -25,9 +25,13 @@ const QSet<QString>& tabelasLidas() {
 }
 const QString kPesagem = QStringLiteral("VORKA_PEC.PESAGEM_DESOSSA");
 
-QString listaIds(const QString& coluna) {
+// `n` binds for the ids. The engine picks its plan from their number: the grid's text reads the
+// booked rows by their ids only with as many binds as ids (with more it reads the whole order by
+// its index), the totals' text groups them cheaply only with all 16 (with one it plans the
+// grouping of the day's orders first).
+QString listaIds(const QString& coluna, int n) {
     QStringList p;
-    for (int i = 1; i <= kMaxGravadas; ++i) p << QStringLiteral(":ID_GRAVADA_%1").arg(i);
+    for (int i = 1; i <= n; ++i) p << QStringLiteral(":ID_GRAVADA_%1").arg(i);
     return coluna + QStringLiteral(" IN (") + p.join(QStringLiteral(", ")) + QStringLiteral(")");
 }
 
@@ -39,8 +43,9 @@ QString restrita(const QString& texto, const QString& antes, const QString& cond
     return texto.left(at) + condicao + QLatin1Char('\n') + texto.mid(at);
 }
 
-void ligaIds(oradb::Query& q, const std::vector<double>& ids) {
-    for (int i = 1; i <= kMaxGravadas; ++i) {
+// The ids into the text's binds, the binds left over null.
+void ligaIds(oradb::Query& q, const std::vector<double>& ids, int n) {
+    for (int i = 1; i <= n; ++i) {
         oradb::Param& p = q.ParamByName(QStringLiteral("ID_GRAVADA_%1").arg(i));
         if (i <= int(ids.size())) p.setAsFloat(ids[size_t(i - 1)]);
         else {
@@ -84,21 +89,25 @@ bool TF_PesagemDesossaDetalhe::acrescentaGravadas() {
     if (novas.size() != qsizetype(ids.size())) return false;
 
     // 2. the booked rows through the grid's text, and what they add to the totals
-    if (gradeGravadas_.SQL.Text().isEmpty()) {
-        const QString g = restrita(Q_Principal.SQL.Text(), QStringLiteral("ORDER BY"), QStringLiteral("   AND ") + listaIds(QStringLiteral("P.ID_PESAGEM_DESOSSA")));
+    if (idsGravadas_ != int(ids.size())) {
+        const int n = int(ids.size());
+        const QString g = restrita(Q_Principal.SQL.Text(), QStringLiteral("ORDER BY"), QStringLiteral("   AND ") + listaIds(QStringLiteral("P.ID_PESAGEM_DESOSSA"), n));
         const QString t = restrita(Q_Total.SQL.Text(), QStringLiteral("GROUP BY PD.ID_ORDEM_PRODUCAO"),
-                                   QStringLiteral("           AND ") + listaIds(QStringLiteral("PD.ID_PESAGEM_DESOSSA")));
+                                   QStringLiteral("           AND ") + listaIds(QStringLiteral("PD.ID_PESAGEM_DESOSSA"), kMaxGravadas));
         if (g.isEmpty() || t.isEmpty()) return false;
+        gradeGravadas_.Close();
+        totalGravadas_.Close();
         gradeGravadas_.setDatabaseName(db::kDataBase);
         gradeGravadas_.SQL.setText(g);
         totalGravadas_.setDatabaseName(db::kDataBase);
         totalGravadas_.SQL.setText(t);
+        idsGravadas_ = n;
     }
     for (auto [q, origem] : {std::pair{&gradeGravadas_, &Q_Principal}, std::pair{&totalGravadas_, &Q_Total}}) {
         q->Close();
         const oradb::ParamList& params = origem->Params();
         for (const oradb::Param& p : params.items()) q->ParamByName(p.Name).setValue(p.Value);
-        ligaIds(*q, ids);
+        ligaIds(*q, ids, q == &gradeGravadas_ ? idsGravadas_ : kMaxGravadas);
         q->Open();
     }
     if (s->changedByOthersSince(*marca)) return false;

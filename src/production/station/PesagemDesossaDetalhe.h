@@ -605,6 +605,7 @@ private:
     std::vector<double> gravadasSemLer_;
     std::vector<oradb::Variant> chaveGrade_;  // the parameters of that read
     oradb::Query gradeGravadas_, totalGravadas_;
+    int idsGravadas_ = 0;  // how many ids those two texts take
     bool acrescentaGravadas();
 };
 
