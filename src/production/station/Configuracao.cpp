@@ -609,6 +609,7 @@ void TF_PesagemDesossaDetalhe::AtualizaGrids() {
     std::optional<oradb::Session::DataMark> marca;
     if (!acrescentou) {
         marcaGrade_.reset();
+        membrosLidos_ = false;
         // taken before reading: whatever is written from here on shows at the next refresh
         if (oradb::Database* base = oradb::Database::find(db::kDataBase); base && base->session())
             marca = base->session()->dataMark();

@@ -1,6 +1,7 @@
 // The refresh after a booking without reading the order again: the booked rows are read by
-// their ids through the grid's own text and put where its order puts them, and their weights
-// and counts are added to the totals. Only when provably what a new read would show: no other
+// their ids through the grid's own text and put where its order puts them, and their counts and
+// weights are added to each block of the totals the order belongs to (the blocks' orders are
+// read once after each whole read). Only when provably what a new read would show: no other
 // connection committed since the last read, and this connection wrote nothing the two read
 // except the booked rows. Otherwise the caller reads both again.
 #include "db/Rotinas.h"
@@ -25,10 +26,8 @@ const QSet<QString>& tabelasLidas() {
 }
 const QString kPesagem = QStringLiteral("VORKA_PEC.PESAGEM_DESOSSA");
 
-// `n` binds for the ids. The engine picks its plan from their number: the grid's text reads the
-// booked rows by their ids only with as many binds as ids (with more it reads the whole order by
-// its index), the totals' text groups them cheaply only with all 16 (with one it plans the
-// grouping of the day's orders first).
+// One bind per id: with more binds than rows the engine would rather read the whole order by its
+// index than look the booked rows up by their ids.
 QString listaIds(const QString& coluna, int n) {
     QStringList p;
     for (int i = 1; i <= n; ++i) p << QStringLiteral(":ID_GRAVADA_%1").arg(i);
@@ -43,16 +42,8 @@ QString restrita(const QString& texto, const QString& antes, const QString& cond
     return texto.left(at) + condicao + QLatin1Char('\n') + texto.mid(at);
 }
 
-// The ids into the text's binds, the binds left over null.
-void ligaIds(oradb::Query& q, const std::vector<double>& ids, int n) {
-    for (int i = 1; i <= n; ++i) {
-        oradb::Param& p = q.ParamByName(QStringLiteral("ID_GRAVADA_%1").arg(i));
-        if (i <= int(ids.size())) p.setAsFloat(ids[size_t(i - 1)]);
-        else {
-            p.setAsFloat(0);
-            p.Clear();
-        }
-    }
+void ligaIds(oradb::Query& q, const std::vector<double>& ids) {
+    for (size_t i = 0; i < ids.size(); ++i) q.ParamByName(QStringLiteral("ID_GRAVADA_%1").arg(i + 1)).setAsFloat(ids[i]);
 }
 
 // ORDER BY NUMERO DESC, ID_PESAGEM_DESOSSA DESC: true when a comes before b.
@@ -88,34 +79,45 @@ bool TF_PesagemDesossaDetalhe::acrescentaGravadas() {
     }
     if (novas.size() != qsizetype(ids.size())) return false;
 
-    // 2. the booked rows through the grid's text, and what they add to the totals
+    // 2. the booked rows through the grid's text; the blocks of the totals, once after a read
     if (idsGravadas_ != int(ids.size())) {
         const int n = int(ids.size());
         const QString g = restrita(Q_Principal.SQL.Text(), QStringLiteral("ORDER BY"), QStringLiteral("   AND ") + listaIds(QStringLiteral("P.ID_PESAGEM_DESOSSA"), n));
-        const QString t = restrita(Q_Total.SQL.Text(), QStringLiteral("GROUP BY PD.ID_ORDEM_PRODUCAO"),
-                                   QStringLiteral("           AND ") + listaIds(QStringLiteral("PD.ID_PESAGEM_DESOSSA"), kMaxGravadas));
-        if (g.isEmpty() || t.isEmpty()) return false;
+        if (g.isEmpty()) return false;
         gradeGravadas_.Close();
-        totalGravadas_.Close();
         gradeGravadas_.setDatabaseName(db::kDataBase);
         gradeGravadas_.SQL.setText(g);
-        totalGravadas_.setDatabaseName(db::kDataBase);
-        totalGravadas_.SQL.setText(t);
         idsGravadas_ = n;
     }
-    for (auto [q, origem] : {std::pair{&gradeGravadas_, &Q_Principal}, std::pair{&totalGravadas_, &Q_Total}}) {
-        q->Close();
-        const oradb::ParamList& params = origem->Params();
-        for (const oradb::Param& p : params.items()) q->ParamByName(p.Name).setValue(p.Value);
-        ligaIds(*q, ids, q == &gradeGravadas_ ? idsGravadas_ : kMaxGravadas);
-        q->Open();
+    gradeGravadas_.Close();
+    for (const oradb::Param& p : Q_Principal.Params().items()) gradeGravadas_.ParamByName(p.Name).setValue(p.Value);
+    ligaIds(gradeGravadas_, ids);
+    gradeGravadas_.Open();
+    if (!membrosLidos_) {
+        if (blocosTotal_.SQL.Text().isEmpty()) {
+            blocosTotal_.setDatabaseName(db::kDataBase);
+            blocosTotal_.SQL.setText(QStringLiteral("SELECT X.TIPO, X.ID_ORDEM_PRODUCAO FROM (") + sqlBlocosTotal() + QStringLiteral(") X"));
+        }
+        blocosTotal_.Close();
+        for (oradb::Param& p : blocosTotal_.Params().items()) {
+            const oradb::Param* origem = Q_Total.Params().FindParam(p.Name);
+            if (!origem) return false;
+            p.setValue(origem->Value);
+        }
+        blocosTotal_.Open();
+        membrosTotal_.clear();
+        for (int r = 0; r < blocosTotal_.RecordCount(); ++r)
+            membrosTotal_.emplace_back(blocosTotal_.cell(r, 0).toString(), blocosTotal_.cell(r, 1).toDouble());
+        blocosTotal_.Close();
+        membrosLidos_ = true;
     }
     if (s->changedByOthersSince(*marca)) return false;
 
-    // 3. the rows read are the booked ones, new to the grid, and the totals' blocks the same
+    // 3. the rows read are the booked ones and new to the grid
     const int numero = Q_Principal.FieldByName(QStringLiteral("NUMERO")).Index;
     const int id = Q_Principal.FieldByName(QStringLiteral("ID_PESAGEM_DESOSSA")).Index;
-    if (gradeGravadas_.RecordCount() != int(ids.size()) || gradeGravadas_.FieldCount() != Q_Principal.FieldCount()) return false;
+    const oradb::Field* peso = Q_Principal.FindField(QStringLiteral("PESO"));
+    if (!peso || gradeGravadas_.RecordCount() != int(ids.size()) || gradeGravadas_.FieldCount() != Q_Principal.FieldCount()) return false;
     QSet<double> esperadas(ids.begin(), ids.end());
     for (int r = 0; r < gradeGravadas_.RecordCount(); ++r) {
         const oradb::Variant& n = gradeGravadas_.cell(r, numero);
@@ -127,18 +129,19 @@ bool TF_PesagemDesossaDetalhe::acrescentaGravadas() {
         if (Q_Principal.cell(r, numero).isNull() || Q_Principal.cell(r, id).isNull() ||
             gravadas.contains(Q_Principal.cell(r, id).toDouble()))
             return false;
+    // The grid reads one order: every booked row it found is of that order. The totals count
+    // and sum each order's rows once per block row of that order.
+    const oradb::Param* ordem = Q_Principal.Params().FindParam(QStringLiteral("ID_ORDEM_PRODUCAO"));
     const oradb::Field* tipo = Q_Total.FindField(QStringLiteral("TIPO"));
-    if (!tipo || totalGravadas_.RecordCount() != Q_Total.RecordCount() || totalGravadas_.FieldCount() != Q_Total.FieldCount()) return false;
-    std::vector<int> linhaTotal;
-    const QStringList somadas{QStringLiteral("QTDE_REGISTRADA"), QStringLiteral("PESO_REGISTRADO")};
-    for (int r = 0; r < totalGravadas_.RecordCount(); ++r) {
-        int achada = -1;
-        for (int k = 0; k < Q_Total.RecordCount() && achada < 0; ++k)
-            if (Q_Total.cell(k, tipo->Index) == totalGravadas_.cell(r, tipo->Index)) achada = k;
-        if (achada < 0) return false;
-        for (int c = 0; c < Q_Total.FieldCount(); ++c)
-            if (!somadas.contains(Q_Total.Fields(c).FieldName) && Q_Total.cell(achada, c) != totalGravadas_.cell(r, c)) return false;
-        linhaTotal.push_back(achada);
+    const oradb::Field* qtde = Q_Total.FindField(QStringLiteral("QTDE_REGISTRADA"));
+    const oradb::Field* registrado = Q_Total.FindField(QStringLiteral("PESO_REGISTRADO"));
+    if (!ordem || ordem->Value.isNull() || !tipo || !qtde || !registrado) return false;
+    std::vector<std::pair<int, int>> somas;  // (row of the totals, times the order counts in it)
+    for (int k = 0; k < Q_Total.RecordCount(); ++k) {
+        int vezes = 0;
+        for (const auto& [bloco, o] : membrosTotal_)
+            if (o == ordem->Value.toDouble() && Q_Total.cell(k, tipo->Index) == oradb::Variant(bloco)) ++vezes;
+        if (vezes > 0) somas.emplace_back(k, vezes);
     }
 
     // 4. merged: the grid's row shown during the booking goes back to what was read, the booked
@@ -155,13 +158,18 @@ bool TF_PesagemDesossaDetalhe::acrescentaGravadas() {
         Q_Principal.insertRow(at, std::move(linha));
     }
     Q_Principal.First();
-    for (int r = 0; r < totalGravadas_.RecordCount(); ++r)
-        for (const QString& campo : somadas) {
-            const int c = Q_Total.FieldByName(campo).Index;
-            Q_Total.setCell(linhaTotal[size_t(r)], c, oradb::sumOf(Q_Total.cell(linhaTotal[size_t(r)], c), totalGravadas_.cell(r, c)));
-        }
+    for (const auto& [linha, vezes] : somas) {
+        oradb::Variant q = Q_Total.cell(linha, qtde->Index), p = Q_Total.cell(linha, registrado->Index);
+        for (int v = 0; v < vezes; ++v)
+            for (int r = 0; r < gradeGravadas_.RecordCount(); ++r) {
+                q = oradb::sumOf(q, oradb::Variant(1));
+                const oradb::Variant& w = gradeGravadas_.cell(r, peso->Index);
+                if (!w.isNull()) p = oradb::sumOf(p, w);
+            }
+        Q_Total.setCell(linha, qtde->Index, q);
+        Q_Total.setCell(linha, registrado->Index, p);
+    }
     gradeGravadas_.Close();
-    totalGravadas_.Close();
     marcaGrade_ = marca;
     return true;
 }

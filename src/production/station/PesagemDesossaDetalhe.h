@@ -604,8 +604,13 @@ private:
     std::optional<oradb::Session::DataMark> marcaGrade_;
     std::vector<double> gravadasSemLer_;
     std::vector<oradb::Variant> chaveGrade_;  // the parameters of that read
-    oradb::Query gradeGravadas_, totalGravadas_;
-    int idsGravadas_ = 0;  // how many ids those two texts take
+    oradb::Query gradeGravadas_;
+    int idsGravadas_ = 0;  // how many ids its text takes
+    // (block, order) of the totals' blocks as of that read, read once when first needed
+    oradb::Query blocosTotal_;
+    std::vector<std::pair<QString, double>> membrosTotal_;
+    bool membrosLidos_ = false;
+    static QString sqlBlocosTotal();
     bool acrescentaGravadas();
 };
 

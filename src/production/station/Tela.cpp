@@ -97,13 +97,9 @@ const char* const kSqlPrincipal = R"(SELECT /*PRG #5107*/ P.ID_PESAGEM_DESOSSA, 
    AND NVL(P.ID_LOCAL_PRODUCAO, :ID_LOCAL_PRODUCAO) = :ID_LOCAL_PRODUCAO
  ORDER BY P.NUMERO DESC, P.ID_PESAGEM_DESOSSA DESC)";
 
-// Registered and remaining quantities and weights: by order (O), by product (P), by day (D).
-// Each order's rows are counted and summed once (R), for the orders of the table and of the day,
-// however many of the three blocks the order appears in.
-const char* const kSqlTotal = R"(SELECT /*PRG #5107*/ X.TIPO, SUM(NVL(R.QTDE_REGISTRADA, 0)) QTDE_REGISTRADA,
-       SUM(NVL(R.PESO_REGISTRADO, 0)) PESO_REGISTRADO, SUM(X.PESO_PREVISTO) PESO_PREVISTO,
-       SUM(X.QTDE_PREVISTA) QTDE_PREVISTA, MAX(X.UNIDADE) UNIDADE
-  FROM (SELECT 'O' TIPO,
+// The blocks of the totals: by order (O), by product (P), by day (D), one row per order of the
+// block; an order counts in every block it belongs to.
+const char* const kSqlTotalBlocos = R"(SELECT 'O' TIPO,
                O.ID_ORDEM_PRODUCAO,
                CASE WHEN ROUND(DECODE(NVL(O.CODIGO_UNIDADE_MEDIDA, 'UN'), 'KG', O.QUANTIDADE, O.QUANTIDADE * NVL(PR.PESO_BRUTO, 1)), 3) > 0
                     THEN ROUND(DECODE(NVL(O.CODIGO_UNIDADE_MEDIDA, 'UN'), 'KG', O.QUANTIDADE, O.QUANTIDADE * NVL(PR.PESO_BRUTO, 1)), 3)
@@ -154,7 +150,15 @@ const char* const kSqlTotal = R"(SELECT /*PRG #5107*/ X.TIPO, SUM(NVL(R.QTDE_REG
            AND T.ORIGEM = 'P'
            AND T.DATA_PROGRAMACAO = :DATA_PRODUCAO
            AND NVL(:TIPO_LINHA, 'X') <> 'I'
-           AND O.SEQUENCIAL_PRODUTO = PR.SEQUENCIAL_PRODUTO(+)) X,
+           AND O.SEQUENCIAL_PRODUTO = PR.SEQUENCIAL_PRODUTO(+))";
+
+// Registered and remaining quantities and weights of each block. Each order's rows are counted
+// and summed once (R), for the orders of the table and of the day.
+QString sqlTotal() {
+    return QStringLiteral(R"(SELECT /*PRG #5107*/ X.TIPO, SUM(NVL(R.QTDE_REGISTRADA, 0)) QTDE_REGISTRADA,
+       SUM(NVL(R.PESO_REGISTRADO, 0)) PESO_REGISTRADO, SUM(X.PESO_PREVISTO) PESO_PREVISTO,
+       SUM(X.QTDE_PREVISTA) QTDE_PREVISTA, MAX(X.UNIDADE) UNIDADE
+  FROM ()") + QString::fromUtf8(kSqlTotalBlocos) + QStringLiteral(R"() X,
        (SELECT PD.ID_ORDEM_PRODUCAO, COUNT(*) QTDE_REGISTRADA, NVL(SUM(PD.PESO), 0) PESO_REGISTRADO
           FROM VORKA_PEC.PESAGEM_DESOSSA PD
          WHERE PD.ID_ORDEM_PRODUCAO IN (SELECT O.ID_ORDEM_PRODUCAO FROM VORKA_PCP.ORDEM_PRODUCAO O
@@ -169,7 +173,8 @@ const char* const kSqlTotal = R"(SELECT /*PRG #5107*/ X.TIPO, SUM(NVL(R.QTDE_REG
                                            AND T.DATA_PROGRAMACAO = :DATA_PRODUCAO)
          GROUP BY PD.ID_ORDEM_PRODUCAO) R
  WHERE R.ID_ORDEM_PRODUCAO(+) = X.ID_ORDEM_PRODUCAO
- GROUP BY X.TIPO)";
+ GROUP BY X.TIPO)");
+}
 
 // Scales of the terminal, default first; INDICE is the position of the item's port among the
 // terminal's ports (network scales, without a port, come last as one group).
@@ -270,6 +275,8 @@ const char* const kSqlLote = R"(SELECT /*PRG #5107*/ PL.ID_PARAMETRO_LOTE, PL.NU
  ORDER BY PL.NUMERO_LOTE)";
 
 }  // namespace
+
+QString TF_PesagemDesossaDetalhe::sqlBlocosTotal() { return QString::fromUtf8(kSqlTotalBlocos); }
 
 TRadioGroup::TRadioGroup(const QString& name, const QStringList& items, QWidget* parent) : QGroupBox(parent) {
     setObjectName(name);
@@ -584,7 +591,7 @@ TCF_PesagemDesossaDetalhe::TCF_PesagemDesossaDetalhe(QWidget* owner) : TF_Detail
 
     sql(Q_OrdemProducao, this, "Q_OrdemProducao", kSqlOrdemProducao);
     sql(Q_Principal, this, "Q_Principal", kSqlPrincipal);
-    sql(Q_Total, this, "Q_Total", kSqlTotal);
+    sql(Q_Total, this, "Q_Total", sqlTotal().toUtf8().constData());
     sql(qryBalanca, this, "qryBalanca", kSqlBalanca);
     sql(Q_Parametros, this, "Q_Parametros", kSqlParametros);
     sql(Q_ParametroConfigVorka, this, "Q_ParametroConfigVorka",
