@@ -15,10 +15,31 @@ std::mutex& regMutex()
     static std::mutex m;
     return m;
 }
-QHash<QString, Database*>& byName()
+// The databases by name, upper case; a handful at most, looked up on every statement: a list
+// compared in place, no key made for each lookup.
+struct Registro {
+    std::vector<std::pair<QString, Database*>> itens;
+    Database* value(const QString& name) const
+    {
+        for (const auto& [n, d] : itens)
+            if (n.compare(name, Qt::CaseInsensitive) == 0) return d;
+        return nullptr;
+    }
+    void remove(const QString& name)
+    {
+        itens.erase(std::remove_if(itens.begin(), itens.end(), [&](const auto& i) { return i.first.compare(name, Qt::CaseInsensitive) == 0; }),
+                    itens.end());
+    }
+    void insert(const QString& name, Database* d)
+    {
+        remove(name);
+        itens.emplace_back(name.toUpper(), d);
+    }
+};
+Registro& byName()
 {
-    static QHash<QString, Database*> h;
-    return h;
+    static Registro r;
+    return r;
 }
 }  // namespace
 
@@ -45,7 +66,7 @@ void Database::setDatabaseName(const QString& name)
 Database* Database::find(const QString& name)
 {
     std::lock_guard lock(regMutex());
-    return byName().value(name.toUpper(), nullptr);
+    return byName().value(name);
 }
 
 QString Database::paramValue(const QString& key) const

@@ -7,7 +7,6 @@
 
 
 #include <QHash>
-#include <QSet>
 #include <mutex>
 
 namespace oradb {
@@ -262,13 +261,16 @@ void Query::execute(bool wantRows)
     rowsAffected_ = rs.rowsAffected;
     if (!wantRows) return;
     fields_.clear();
-    QSet<QString> taken;  // upper case
+    const auto taken = [this](const QString& name) {
+        for (const auto& f : fields_)
+            if (f->FieldName.compare(name, Qt::CaseInsensitive) == 0) return true;
+        return false;
+    };
     for (size_t i = 0; i < rs.cols.size(); ++i) {
         auto f = std::make_unique<Field>();
         // a repeated name gets the first free suffix: PESO, PESO_1, PESO_2
         QString name = rs.cols[i].name;
-        for (int n = 1; taken.contains(name.toUpper()); ++n) name = rs.cols[i].name + QStringLiteral("_%1").arg(n);
-        taken.insert(name.toUpper());
+        for (int n = 1; taken(name); ++n) name = rs.cols[i].name + QStringLiteral("_%1").arg(n);
         f->FieldName = name;
         f->DisplayLabel = f->FieldName;
         f->dataType = fieldType(rs.cols[i].type);
@@ -467,6 +469,9 @@ Variant Query::Lookup(const QString& keyFields, const std::vector<Variant>& keyV
 
 Field* Query::FindField(const QString& name)
 {
+    // callers mostly spell the name as the column is named: that is looked for first
+    for (auto& f : fields_)
+        if (f->FieldName == name) return f.get();
     for (auto& f : fields_)
         if (f->FieldName.compare(name, Qt::CaseInsensitive) == 0) return f.get();
     return nullptr;

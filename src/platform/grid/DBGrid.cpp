@@ -63,6 +63,17 @@ private:
     mutable QSize medida_;
     mutable QStringList chave_;
 };
+
+// The row indicator: fixed width, every row of the same height. Qt would ask every row's size
+// again (up to 200 of them) at each layout of the rows for a measure that cannot change.
+class RowIndicator : public QHeaderView {
+public:
+    explicit RowIndicator(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+    QSize sizeHint() const override { return count() > 0 ? QSize(kIndicadorLargura, kLinhaAltura) : QSize(0, 0); }
+};
 }  // namespace
 
 // ---------------------------------------------------------------- model
@@ -336,6 +347,7 @@ DBGrid::DBGrid(QWidget* parent, const QString& name) : QWidget(parent) {
     view_ = new QTableView(this);
     view_->setObjectName(name.isEmpty() ? QString() : name + QStringLiteral("View"));
     view_->setHorizontalHeader(new TitleHeader(view_));
+    view_->setVerticalHeader(new RowIndicator(view_));
     view_->setModel(model_);
     view_->setItemDelegate(new CellDelegate(this));
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -118,10 +118,16 @@ void VinculaGravacao(oradb::Query& q, const ValoresGravacao& v) {
     for (auto it = v.valores().begin(); it != v.valores().end(); ++it)
         if (!tipos.contains(it.key()))
             throw std::invalid_argument("recording statement has no parameter " + it.key().toStdString());
-    for (const auto& t : kParametros) {
-        oradb::Param* p = q.Params().FindParam(QString::fromLatin1(t.nome));
+    static const std::vector<QString> nomes = [] {
+        std::vector<QString> n;
+        for (const auto& t : kParametros) n.push_back(QString::fromLatin1(t.nome));
+        return n;
+    }();
+    for (size_t i = 0; i < std::size(kParametros); ++i) {
+        const auto& t = kParametros[i];
+        oradb::Param* p = q.Params().FindParam(nomes[i]);
         if (!p) continue;
-        const oradb::Variant valor = v.get(QString::fromLatin1(t.nome));
+        const oradb::Variant valor = v.get(nomes[i]);
         if (valor.isNull()) {
             p->dataType = t.tipo;
             p->Clear();

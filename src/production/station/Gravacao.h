@@ -17,10 +17,13 @@ QStringList TextoGravacao();
 // parameter of the block its value or null, so nothing carries over from the previous piece.
 class ValoresGravacao {
 public:
-    void set(const QString& nome, const oradb::Variant& v) { v_.insert(nome.toUpper(), v); }
+    void set(const QString& nome, const oradb::Variant& v) { v_.insert(nome.isUpper() ? nome : nome.toUpper(), v); }
     // Zero becomes null (identifiers the station keeps as 0 when there is none).
     void setId(const QString& nome, double v) { set(nome, v != 0 ? oradb::Variant(v) : oradb::Variant()); }
-    oradb::Variant get(const QString& nome) const { return v_.value(nome.toUpper()); }
+    oradb::Variant get(const QString& nome) const {
+        const auto it = v_.constFind(nome);  // the names are mostly given in upper case
+        return it != v_.cend() ? *it : v_.value(nome.toUpper());
+    }
     const QHash<QString, oradb::Variant>& valores() const { return v_; }
 
 private:
