@@ -208,11 +208,16 @@ void Query::sqlChanged()
 {
     if (active_) Close();
     prepared_ = false;
+    // the same text given again (a routine that sets its text before every run): its parameters
+    // and the plan made for it stay
+    const QString text = SQL.Text();
+    if (text == textoParams_) return;
+    textoParams_ = text;
     plan_.reset();
     // keep the values of parameters whose names stay
     std::vector<Param> old = std::move(params_.items());
     params_.items().clear();
-    const QStringList names = bindNamesOf(SQL.Text());
+    const QStringList names = bindNamesOf(text);
     for (const QString& n : names) {
         Param p;
         p.Name = n;

@@ -5,6 +5,7 @@
 #include "oradb/database.h"
 #include "oradb/query.h"
 
+#include <QLabel>
 #include <QWidget>
 
 using namespace acceptance;
@@ -83,7 +84,12 @@ TEST_F(Aceite, ImpressoraDesligadaNadaGravado) {
             return false;
         }, 10000));
         EXPECT_EQ(conta(linhas), 0);
+        // the box leaves the scale, and the station sees it leave before it comes back: a load
+        // is offered again only after an empty scale
         pesa(0);
+        auto* bruto = estacao->findChild<QLabel*>(QStringLiteral("Label8"));
+        ASSERT_TRUE(bruto);
+        ASSERT_TRUE(testsupport::waitFor([&] { return bruto->text() == QLatin1String("0.000"); }));
         ASSERT_TRUE(impressora.inicia(QStringLiteral(LABEL_PRINTER_PATH),
                                       {"--port", porta, "--folder", pasta(QStringLiteral("etiquetas"))}));
         EXPECT_TRUE(caixa(estacao, 21.64));

@@ -220,6 +220,7 @@ private:
     Session* directSession_ = nullptr;
     ParamList params_;
     bool prepared_ = false;
+    QString textoParams_;  // the text the parameters and the plan were made for
     bool active_ = false;
     int rowsAffected_ = 0;
     std::vector<std::unique_ptr<Field>> fields_;
