@@ -52,15 +52,15 @@ Database::~Database()
 {
     CloseDataSets();
     std::lock_guard lock(regMutex());
-    if (!name_.isEmpty() && byName().value(name_.toUpper()) == this) byName().remove(name_.toUpper());
+    if (!name_.isEmpty() && byName().value(name_) == this) byName().remove(name_);
 }
 
 void Database::setDatabaseName(const QString& name)
 {
     std::lock_guard lock(regMutex());
-    if (!name_.isEmpty() && byName().value(name_.toUpper()) == this) byName().remove(name_.toUpper());
+    if (!name_.isEmpty() && byName().value(name_) == this) byName().remove(name_);
     name_ = name;
-    if (!name_.isEmpty()) byName().insert(name_.toUpper(), this);
+    if (!name_.isEmpty()) byName().insert(name_, this);
 }
 
 Database* Database::find(const QString& name)

@@ -223,9 +223,6 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation o, int role) cons
         if (role == Qt::DisplayRole) return columns_[size_t(section)].caption;
         if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
     }
-    // The row indicator has a fixed width and fixed row heights: a size given here spares the
-    // header from measuring the text of up to 200 row numbers after every reload.
-    if (o == Qt::Vertical && role == Qt::SizeHintRole) return QSize(kIndicadorLargura, kLinhaAltura);
     return QAbstractTableModel::headerData(section, o, role);
 }
 

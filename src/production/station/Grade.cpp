@@ -84,7 +84,6 @@ bool TF_PesagemDesossaDetalhe::acrescentaGravadas() {
         const int n = int(ids.size());
         const QString g = restrita(Q_Principal.SQL.Text(), QStringLiteral("ORDER BY"), QStringLiteral("   AND ") + listaIds(QStringLiteral("P.ID_PESAGEM_DESOSSA"), n));
         if (g.isEmpty()) return false;
-        gradeGravadas_.Close();
         gradeGravadas_.setDatabaseName(db::kDataBase);
         gradeGravadas_.SQL.setText(g);
         idsGravadas_ = n;
@@ -118,13 +117,13 @@ bool TF_PesagemDesossaDetalhe::acrescentaGravadas() {
     const int id = Q_Principal.FieldByName(QStringLiteral("ID_PESAGEM_DESOSSA")).Index;
     const oradb::Field* peso = Q_Principal.FindField(QStringLiteral("PESO"));
     if (!peso || gradeGravadas_.RecordCount() != int(ids.size()) || gradeGravadas_.FieldCount() != Q_Principal.FieldCount()) return false;
-    QSet<double> esperadas(ids.begin(), ids.end());
+    const QSet<double> gravadas(ids.begin(), ids.end());
+    QSet<double> esperadas = gravadas;
     for (int r = 0; r < gradeGravadas_.RecordCount(); ++r) {
         const oradb::Variant& n = gradeGravadas_.cell(r, numero);
         const oradb::Variant& i = gradeGravadas_.cell(r, id);
         if (n.isNull() || i.isNull() || !esperadas.remove(i.toDouble())) return false;
     }
-    const QSet<double> gravadas(ids.begin(), ids.end());
     for (int r = 0; r < Q_Principal.RecordCount(); ++r)
         if (Q_Principal.cell(r, numero).isNull() || Q_Principal.cell(r, id).isNull() ||
             gravadas.contains(Q_Principal.cell(r, id).toDouble()))

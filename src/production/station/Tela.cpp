@@ -46,9 +46,9 @@ QLabel* bigLabel(QWidget* parent, const char* name, const QString& text) {
     return l;
 }
 
-void sql(oradb::Query& q, QObject* owner, const char* name, const char* text) {
+void sql(oradb::Query& q, QObject* owner, const char* name, const QString& text) {
     q.setDatabaseName(db::kDataBase);
-    q.SQL.setText(QString::fromUtf8(text));
+    q.SQL.setText(text);
     q.setObjectName(QString::fromLatin1(name));
     q.setParent(owner);
 }
@@ -591,7 +591,7 @@ TCF_PesagemDesossaDetalhe::TCF_PesagemDesossaDetalhe(QWidget* owner) : TF_Detail
 
     sql(Q_OrdemProducao, this, "Q_OrdemProducao", kSqlOrdemProducao);
     sql(Q_Principal, this, "Q_Principal", kSqlPrincipal);
-    sql(Q_Total, this, "Q_Total", sqlTotal().toUtf8().constData());
+    sql(Q_Total, this, "Q_Total", sqlTotal());
     sql(qryBalanca, this, "qryBalanca", kSqlBalanca);
     sql(Q_Parametros, this, "Q_Parametros", kSqlParametros);
     sql(Q_ParametroConfigVorka, this, "Q_ParametroConfigVorka",
