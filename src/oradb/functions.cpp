@@ -48,8 +48,9 @@ void raise(sqlite3_context* c, const Error& e)
     sqlite3_result_error(c, m.constData(), m.size());
 }
 
-// Numeric value of an argument; text is converted as Oracle does (ORA-01722 when it is no number).
-bool number(sqlite3_context* c, sqlite3_value* v, double& out)
+// Numeric value of an argument; text is converted as Oracle does (ORA-01722 when it is no number,
+// raised to the function's guard).
+bool number(sqlite3_context*, sqlite3_value* v, double& out)
 {
     switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER: out = double(sqlite3_value_int64(v)); return true;
@@ -59,10 +60,7 @@ bool number(sqlite3_context* c, sqlite3_value* v, double& out)
         bool ok = false;
         QString t = text(v).trimmed();
         out = t.toDouble(&ok);
-        if (!ok) {
-            raise(c, Error::ora(1722, QStringLiteral("invalid number"), t));
-            throw 0;
-        }
+        if (!ok) throw Error::ora(1722, QStringLiteral("invalid number"), t);
         return true;
     }
     }
@@ -75,8 +73,6 @@ void guarded(sqlite3_context* c, F f)
         f();
     } catch (const Error& e) {
         raise(c, e);
-    } catch (int) {
-        // error already set
     } catch (const std::exception& e) {
         raise(c, Error::ora(600, QStringLiteral("internal error code, arguments: [%1]").arg(QString::fromUtf8(e.what()))));
     }

@@ -33,19 +33,10 @@ char privilegeCode(const QString& name)
     return 0;
 }
 
-QString columnText(sqlite3_stmt* st, int i)
+bool rowExists(SessionPrivate& d, const char* sql, const QString& value)
 {
-    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
-}
-
-bool rowExists(sqlite3* db, const char* sql, const QString& value)
-{
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
-    sqlite3_bind_text16(st, 1, value.utf16(), int(value.size() * 2), SQLITE_TRANSIENT);
-    const bool found = sqlite3_step(st) == SQLITE_ROW;
-    sqlite3_finalize(st);
-    return found;
+    EngineQuery q(d, sql);
+    return q.bind(1, value).next();
 }
 
 }  // namespace
@@ -89,8 +80,8 @@ void SessionPrivate::runGrant(const Prepared& p)
         runServerGrant(p);
         return;
     }
-    auto isRole = [&](const QString& r) { return rowExists(db, "SELECT 1 FROM \"ORADB$ROLES\" WHERE NAME = ?1", r); };
-    auto isUser = [&](const QString& u) { return rowExists(db, "SELECT 1 FROM \"ORADB$USERS\" WHERE NAME = ?1", u); };
+    auto isRole = [&](const QString& r) { return rowExists(*this, "SELECT 1 FROM \"ORADB$ROLES\" WHERE NAME = ?1", r); };
+    auto isUser = [&](const QString& u) { return rowExists(*this, "SELECT 1 FROM \"ORADB$USERS\" WHERE NAME = ?1", u); };
     for (const QString& g : p.grantTo)
         if (g != QLatin1String("PUBLIC") && !isUser(g) && !isRole(g))
             throw Error::ora(1917, QStringLiteral("user or role '%1' does not exist").arg(g));
@@ -124,22 +115,12 @@ void SessionPrivate::runGrant(const Prepared& p)
         else if (c && allowed.contains(QLatin1Char(c))) privileges += QLatin1Char(c);
         else throw Error::ora(990, QStringLiteral("missing or invalid privilege"), QStringLiteral("%1 on %2").arg(w, object));
     }
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO \"ORADB$GRANTS\" (GRANTEE, OBJECT, PRIVILEGE) VALUES (?1, ?2, ?3)", -1, &st, nullptr);
+    EngineQuery q(*this, "INSERT OR IGNORE INTO \"ORADB$GRANTS\" (GRANTEE, OBJECT, PRIVILEGE) VALUES (?1, ?2, ?3)");
     for (const QString& g : p.grantTo)
         for (QChar c : privileges) {
-            const QString priv(c);
-            sqlite3_bind_text16(st, 1, g.utf16(), int(g.size() * 2), SQLITE_TRANSIENT);
-            sqlite3_bind_text16(st, 2, object.utf16(), int(object.size() * 2), SQLITE_TRANSIENT);
-            sqlite3_bind_text16(st, 3, priv.utf16(), int(priv.size() * 2), SQLITE_TRANSIENT);
-            const int rc = sqlite3_step(st);
-            sqlite3_reset(st);
-            if (rc != SQLITE_DONE) {
-                sqlite3_finalize(st);
-                fail(rc, QStringLiteral("GRANT"));
-            }
+            q.bind(1, g).bind(2, object).bind(3, QString(c)).run();
+            q.reset();
         }
-    sqlite3_finalize(st);
     rightsChanged();
 }
 
@@ -173,18 +154,15 @@ static void loadRights(SessionPrivate& d)
     }
     QStringList grantees = {d.user, QStringLiteral("PUBLIC")};
     for (const QString& r : d.enabledRoles) grantees << r;
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(d.db, "SELECT OBJECT, PRIVILEGE FROM \"ORADB$GRANTS\" WHERE GRANTEE = ?1", -1, &st, nullptr) != SQLITE_OK)
-        d.fail(sqlite3_errcode(d.db), QStringLiteral("load privileges"));
+    EngineQuery q(d, "SELECT OBJECT, PRIVILEGE FROM \"ORADB$GRANTS\" WHERE GRANTEE = ?1");
     for (const QString& g : grantees) {
-        sqlite3_bind_text16(st, 1, g.utf16(), int(g.size() * 2), SQLITE_TRANSIENT);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            const QString priv = columnText(st, 1);
-            d.rights[columnText(st, 0)] |= bit(priv.isEmpty() ? '?' : priv[0].toLatin1());
+        q.bind(1, g);
+        while (q.next()) {
+            const QString priv = q.text(1);
+            d.rights[q.text(0)] |= bit(priv.isEmpty() ? '?' : priv[0].toLatin1());
         }
-        sqlite3_reset(st);
+        q.reset();
     }
-    sqlite3_finalize(st);
     d.rightsLoaded = true;
 }
 

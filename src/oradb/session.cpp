@@ -75,7 +75,6 @@ SessionPrivate::~SessionPrivate()
 {
     for (sqlite3_stmt* st : controls)
         if (st) sqlite3_finalize(st);
-    if (dataVersionStmt) sqlite3_finalize(dataVersionStmt);
     for (auto& e : engine)
         if (e->st) sqlite3_finalize(e->st);
     engine.clear();
@@ -146,6 +145,66 @@ void SessionPrivate::fail(int rc, const QString& sql)
         throw Error::ora(3113, QStringLiteral("end-of-file on communication channel"), tech);
     throw Error::ora(604, QStringLiteral("error occurred at recursive SQL level 1"), tech);
 }
+
+EngineQuery::EngineQuery(SessionPrivate& d, const char* sql) : d_(d), sql_(sql)
+{
+    const int rc = sqlite3_prepare_v2(d.db, sql, -1, &st_, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(st_);
+        st_ = nullptr;
+        d.fail(rc, QString::fromUtf8(sql));
+    }
+}
+
+EngineQuery::~EngineQuery() { sqlite3_finalize(st_); }
+
+EngineQuery& EngineQuery::bind(int idx, const QString& text)
+{
+    sqlite3_bind_text16(st_, idx, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+    return *this;
+}
+
+EngineQuery& EngineQuery::bind(int idx, qint64 value)
+{
+    sqlite3_bind_int64(st_, idx, value);
+    return *this;
+}
+
+EngineQuery& EngineQuery::bindBlob(int idx, const QByteArray& blob)
+{
+    if (blob.isNull()) sqlite3_bind_null(st_, idx);
+    else sqlite3_bind_blob(st_, idx, blob.constData(), int(blob.size()), SQLITE_TRANSIENT);
+    return *this;
+}
+
+bool EngineQuery::next()
+{
+    const int rc = sqlite3_step(st_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    d_.fail(rc, QString::fromUtf8(sql_));
+}
+
+void EngineQuery::reset() { sqlite3_reset(st_); }
+
+void EngineQuery::run()
+{
+    while (next()) {
+    }
+}
+
+QString EngineQuery::text(int col) const
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st_, col)), sqlite3_column_bytes(st_, col));
+}
+
+QByteArray EngineQuery::blob(int col) const
+{
+    return QByteArray(static_cast<const char*>(sqlite3_column_blob(st_, col)), sqlite3_column_bytes(st_, col));
+}
+
+qint64 EngineQuery::integer(int col) const { return sqlite3_column_int64(st_, col); }
+bool EngineQuery::isNull(int col) const { return sqlite3_column_type(st_, col) == SQLITE_NULL; }
 
 bool SessionPrivate::engineInTransaction() const { return pg ? pg->inTransaction() : !sqlite3_get_autocommit(db); }
 
@@ -416,6 +475,20 @@ void SessionPrivate::run(const sql::Translation& tr, BindSource& binds, ResultSe
             continue;
         }
         if (rc == SQLITE_DONE) break;
+        if (!drawn.isEmpty()) {
+            // the engine undid the failing statement, sequence steps included: write them back
+            try {
+                fail(rc, tr.sql);
+            } catch (...) {
+                if (engineInTransaction()) {
+                    try {
+                        keepDraws();
+                    } catch (const Error&) {
+                    }
+                }
+                throw;
+            }
+        }
         fail(rc, tr.sql);
     }
     if (rs) rs->rowsAffected = tr.isQuery ? int(rs->rows.size()) : sqlite3_changes(db);
@@ -443,16 +516,14 @@ void SessionPrivate::loadTables()
         tablesLoaded = true;
     }
     if (!tablesLoaded) {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, "SELECT upper(name), 0 FROM sqlite_master WHERE type IN ('table','view') "
-                               "UNION SELECT upper(name), 1 FROM sqlite_temp_master WHERE type = 'table'", -1, &st, nullptr);
+        EngineQuery q(*this, "SELECT upper(name), 0 FROM sqlite_master WHERE type IN ('table','view') "
+                             "UNION SELECT upper(name), 1 FROM sqlite_temp_master WHERE type = 'table'");
         tempTables.clear();
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        while (q.next()) {
+            const QString name = q.text(0);
             tables.insert(name);
-            if (sqlite3_column_int(st, 1)) tempTables.insert(name);
+            if (q.integer(1)) tempTables.insert(name);
         }
-        sqlite3_finalize(st);
         tablesLoaded = true;
     }
 }
@@ -480,15 +551,12 @@ const std::vector<sql::ColInfo>* SessionPrivate::tableColumns(const QString& nam
     if (it != columns.end()) return &it.value();
     if (pg) return &columns.insert(name, serverColumns(name)).value();
     std::vector<sql::ColInfo> cols;
-    sqlite3_stmt* st = nullptr;
-    QByteArray q = QStringLiteral("SELECT name, type, pk, (SELECT count(*) FROM pragma_table_info(?1) WHERE pk > 0) FROM pragma_table_info(?1)").toUtf8();
-    sqlite3_prepare_v2(db, q.constData(), -1, &st, nullptr);
-    QByteArray n = name.toUtf8();
-    sqlite3_bind_text(st, 1, n.constData(), n.size(), SQLITE_TRANSIENT);
-    while (sqlite3_step(st) == SQLITE_ROW) {
+    EngineQuery q(*this, "SELECT name, type, pk, (SELECT count(*) FROM pragma_table_info(?1) WHERE pk > 0) FROM pragma_table_info(?1)");
+    q.bind(1, name);
+    while (q.next()) {
         sql::ColInfo c;
-        c.name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))).toUpper();
-        QByteArray t = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))).toUpper();
+        c.name = q.text(0).toUpper();
+        QByteArray t = q.text(1).toUtf8().toUpper();
         if (t.contains("DATE") || t.contains("TIMESTAMP")) c.type = 'D';
         else if (t.contains("CHAR") || t.contains("TEXT") || t.contains("CLOB")) c.type = 'T';
         else if (t.contains("BLOB") || t.contains("RAW")) c.type = 'B';
@@ -498,10 +566,9 @@ const std::vector<sql::ColInfo>* SessionPrivate::tableColumns(const QString& nam
             int open = t.indexOf('('), close = t.indexOf(')');
             if (open > 0 && close > open) c.len = t.mid(open + 1, close - open - 1).split(' ').first().toInt();
         }
-        c.rowid = t == "INTEGER" && sqlite3_column_int(st, 2) == 1 && sqlite3_column_int(st, 3) == 1;
+        c.rowid = t == "INTEGER" && q.integer(2) == 1 && q.integer(3) == 1;
         cols.push_back(c);
     }
-    sqlite3_finalize(st);
     return &columns.insert(name, cols).value();
 }
 
@@ -509,13 +576,8 @@ QString SessionPrivate::resolveSequence(const QStringList& parts)
 {
     auto exists = [&](const QString& name) {
         if (pg) return serverSequenceExists(name);
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, "SELECT 1 FROM \"ORADB$SEQUENCES\" WHERE NAME = ?1", -1, &st, nullptr);
-        QByteArray n = name.toUtf8();
-        sqlite3_bind_text(st, 1, n.constData(), n.size(), SQLITE_TRANSIENT);
-        bool found = sqlite3_step(st) == SQLITE_ROW;
-        sqlite3_finalize(st);
-        return found;
+        EngineQuery q(*this, "SELECT 1 FROM \"ORADB$SEQUENCES\" WHERE NAME = ?1");
+        return q.bind(1, name).next();
     };
     QString full = parts.join(QLatin1Char('.'));
     if (exists(full)) return full;
@@ -525,7 +587,8 @@ QString SessionPrivate::resolveSequence(const QStringList& parts)
 
 qint64 SessionPrivate::nextval(const QString& seq)
 {
-    // advanced inside the caller's transaction, so two stations never draw the same value
+    // advanced under the write lock, so two stations never draw the same value; a rollback
+    // writes the value back (drawn), so it is never drawn again
     if (pg) return serverNextval(seq);
     static const QString sql = QStringLiteral("UPDATE \"ORADB$SEQUENCES\" SET VALUE = VALUE + INCREMENT WHERE NAME = ?1 RETURNING VALUE");
     sqlite3_stmt* st = internalStatement(sql);
@@ -538,7 +601,71 @@ qint64 SessionPrivate::nextval(const QString& seq)
     if (rc != SQLITE_DONE) fail(rc, sql);
     if (!found) throw Error::ora(2289, QStringLiteral("sequence does not exist"), seq);
     currval.insert(seq, v);
+    drawn.insert(seq, v);
     return v;
+}
+
+void SessionPrivate::keepDraws()
+{
+    static const QString sql = QStringLiteral(
+        "UPDATE \"ORADB$SEQUENCES\" SET VALUE = ?2 WHERE NAME = ?1 AND CASE WHEN INCREMENT < 0 THEN VALUE > ?2 ELSE VALUE < ?2 END");
+    sqlite3_stmt* st = internalStatement(sql);
+    for (auto it = drawn.cbegin(); it != drawn.cend(); ++it) {
+        sqlite3_bind_text16(st, 1, it.key().utf16(), int(it.key().size() * 2), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(st, 2, it.value());
+        const int rc = sqlite3_step(st);
+        sqlite3_reset(st);
+        if (rc != SQLITE_DONE) fail(rc, sql);
+    }
+}
+
+void SessionPrivate::commitEngine()
+{
+    control("COMMIT");
+    drawn.clear();
+}
+
+void SessionPrivate::keepDrawsAlone()
+{
+    if (pg || drawn.isEmpty()) return;
+    control("BEGIN IMMEDIATE");
+    try {
+        keepDraws();
+        commitEngine();
+    } catch (...) {
+        quietly("ROLLBACK");
+        throw;
+    }
+}
+
+void SessionPrivate::rollbackEngine()
+{
+    if (pg || drawn.isEmpty()) {
+        control("ROLLBACK");
+        return;
+    }
+    if (!txnBase.isEmpty()) {
+        try {
+            control(QStringLiteral("ROLLBACK TO ") + txnBase);
+            keepDraws();
+            commitEngine();
+            return;
+        } catch (const Error&) {
+            // no way back to the start: undo it all and write the draws in a transaction of their own
+        }
+    }
+    if (engineInTransaction()) control("ROLLBACK");
+    keepDrawsAlone();
+}
+
+void SessionPrivate::beginExplicit()
+{
+    control("BEGIN IMMEDIATE");
+    txnBase.clear();
+    if (sharedFile()) {
+        control("SAVEPOINT ORA_TXN");
+        txnBase = QStringLiteral("ORA_TXN");
+    }
 }
 
 double SessionPrivate::now() const
@@ -633,6 +760,7 @@ void SessionPrivate::atomically(bool savepoint, const std::function<void(const Q
     // the server takes the transaction and its savepoint (and later their ends) in one round trip
     const bool joined = pg && own && savepoint;
     if (own && !joined) control(lockFree ? "BEGIN" : "BEGIN IMMEDIATE");
+    if (own) txnBase.clear();
     QString sp;
     // the nesting level of savepoints, given back however this ends
     struct Level {
@@ -649,6 +777,7 @@ void SessionPrivate::atomically(bool savepoint, const std::function<void(const Q
         if (joined) serverControl((QByteArray(serverCommand(lockFree ? "BEGIN" : "BEGIN IMMEDIATE")) + "; SAVEPOINT " + sp.toLatin1()).constData());
         else if (savepoints < 8) control(saves[savepoints]);
         else control(QStringLiteral("SAVEPOINT ") + sp);
+        if (own) txnBase = sp;
     }
     try {
         body(sp);
@@ -659,17 +788,43 @@ void SessionPrivate::atomically(bool savepoint, const std::function<void(const Q
         } else {
             if (savepoint && savepoints < 8) control(releases[savepoints]);
             else if (savepoint) control(QStringLiteral("RELEASE ") + sp);
-            if (own && engineInTransaction()) control("COMMIT");
+            if (own && engineInTransaction()) commitEngine();
         }
     } catch (...) {
-        std::optional<Error> keep = pendingError;
         pendingError.reset();
+        const bool draws = !pg && !drawn.isEmpty();
         if (engineInTransaction()) {
             if (savepoint) {
                 quietly((QStringLiteral("ROLLBACK TO ") + sp).toUtf8().constData());
                 quietly((QStringLiteral("RELEASE ") + sp).toUtf8().constData());
             }
-            if (own) quietly("ROLLBACK");
+            if (draws) {
+                try {
+                    keepDraws();
+                } catch (const Error&) {
+                }
+            }
+            if (own && draws && (savepoint || sequencesOnly)) {
+                // nothing of the statement is left but its sequence steps: they stay
+                try {
+                    commitEngine();
+                } catch (const Error&) {
+                    quietly("ROLLBACK");
+                }
+            } else if (own) {
+                quietly("ROLLBACK");
+                if (draws) {
+                    try {
+                        keepDrawsAlone();
+                    } catch (const Error&) {
+                    }
+                }
+            }
+        } else if (own && draws) {
+            try {
+                keepDrawsAlone();
+            } catch (const Error&) {
+            }
         }
         throw;
     }
@@ -678,16 +833,27 @@ void SessionPrivate::atomically(bool savepoint, const std::function<void(const Q
 void SessionPrivate::commitInside(const QString& sp)
 {
     // COMMIT inside a block ends the whole transaction; the rest of the block runs in a new one
-    if (engineInTransaction()) control("COMMIT");
-    control("BEGIN IMMEDIATE");
-    if (!sp.isEmpty()) control(QStringLiteral("SAVEPOINT ") + sp);
+    if (engineInTransaction()) commitEngine();
+    beginInside(sp);
 }
 
 void SessionPrivate::rollbackInside(const QString& sp)
 {
-    if (engineInTransaction()) control("ROLLBACK");
-    control("BEGIN IMMEDIATE");
-    if (!sp.isEmpty()) control(QStringLiteral("SAVEPOINT ") + sp);
+    if (engineInTransaction()) rollbackEngine();
+    beginInside(sp);
+}
+
+void SessionPrivate::beginInside(const QString& sp)
+{
+    if (explicitTxn) {
+        beginExplicit();
+    } else {
+        control("BEGIN IMMEDIATE");
+        txnBase.clear();
+    }
+    if (sp.isEmpty()) return;
+    control(QStringLiteral("SAVEPOINT ") + sp);
+    if (!explicitTxn) txnBase = sp;
 }
 
 void SessionPrivate::executePrepared(Prepared& p, BindSource& binds, ResultSet* rs)
@@ -700,12 +866,14 @@ void SessionPrivate::executePrepared(Prepared& p, BindSource& binds, ResultSet* 
     const bool alone = pg && p.tr.clientCalls.empty();
     switch (p.kind) {
     case Prepared::Query:
+        // on a shared file a statement that may draw from a sequence and write more gets a
+        // savepoint, so that a failure undoes its rows and keeps its draws
         if (p.tr.writes && ownTransaction && !alone)
-            atomically(false, [&](const QString&) { run(p.tr, binds, rs); }, p.lockFree, !p.tr.callsWriter);
+            atomically(sharedFile() && p.tr.callsWriter, [&](const QString&) { run(p.tr, binds, rs); }, p.lockFree, !p.tr.callsWriter);
         else run(p.tr, binds, rs);
         break;
     case Prepared::Dml:
-        if (ownTransaction && !alone) atomically(false, [&](const QString&) { run(p.tr, binds, rs); }, p.lockFree);
+        if (ownTransaction && !alone) atomically(sharedFile() && p.tr.draws, [&](const QString&) { run(p.tr, binds, rs); }, p.lockFree);
         else run(p.tr, binds, rs);
         break;
 
@@ -725,12 +893,12 @@ void SessionPrivate::executePrepared(Prepared& p, BindSource& binds, ResultSet* 
     case Prepared::SetRole: q->setRole(p.stmt->role, p.stmt->password); break;
     case Prepared::Grant: runGrant(p); break;
     case Prepared::Commit:
-        if (engineInTransaction()) control("COMMIT");
-        if (explicitTxn) control("BEGIN IMMEDIATE");
+        if (engineInTransaction()) commitEngine();
+        if (explicitTxn) beginExplicit();
         break;
     case Prepared::Rollback:
-        if (engineInTransaction()) control("ROLLBACK");
-        if (explicitTxn) control("BEGIN IMMEDIATE");
+        if (engineInTransaction()) rollbackEngine();
+        if (explicitTxn) beginExplicit();
         break;
     }
 }
@@ -868,29 +1036,28 @@ void SessionPrivate::rowWritten(void* self, int op, const char*, const char* tab
 
 qint64 SessionPrivate::dataVersion()
 {
-    if (!dataVersionStmt) sqlite3_prepare_v2(db, "PRAGMA data_version", -1, &dataVersionStmt, nullptr);
-    qint64 v = -1;
-    if (dataVersionStmt && sqlite3_step(dataVersionStmt) == SQLITE_ROW) v = sqlite3_column_int64(dataVersionStmt, 0);
-    if (dataVersionStmt) sqlite3_reset(dataVersionStmt);
+    if (!dataVersionStmt) dataVersionStmt = internalStatement(QStringLiteral("PRAGMA data_version"));
+    const int rc = sqlite3_step(dataVersionStmt);
+    const qint64 v = rc == SQLITE_ROW ? sqlite3_column_int64(dataVersionStmt, 0) : -1;
+    sqlite3_reset(dataVersionStmt);
+    if (rc != SQLITE_ROW) fail(rc, QStringLiteral("PRAGMA data_version"));
     return v;
 }
 
 void SessionPrivate::ensureSystemTables()
 {
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE name LIKE 'ORADB$%'", -1, &st, nullptr);
-    int n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
-    sqlite3_finalize(st);
+    qint64 n = 0;
+    {
+        EngineQuery q(*this, "SELECT count(*) FROM sqlite_master WHERE name LIKE 'ORADB$%'");
+        if (q.next()) n = q.integer(0);
+    }
     if (n < 6) exec(kSystemTables);
     // this session's own rows of the global temporary tables
-    sqlite3_stmt* tt = nullptr;
-    sqlite3_prepare_v2(db, "SELECT NAME, COLUMNS FROM \"ORADB$TEMP_TABLES\"", -1, &tt, nullptr);
     QStringList ddl;
-    while (sqlite3_step(tt) == SQLITE_ROW)
-        ddl << QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 %2")
-                   .arg(sql::quoteIdent(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(tt, 0)))),
-                        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(tt, 1))));
-    sqlite3_finalize(tt);
+    {
+        EngineQuery q(*this, "SELECT NAME, COLUMNS FROM \"ORADB$TEMP_TABLES\"");
+        while (q.next()) ddl << QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 %2").arg(sql::quoteIdent(q.text(0)), q.text(1));
+    }
     for (const QString& d : ddl) exec(d);
 }
 
@@ -904,7 +1071,13 @@ Session::~Session()
         std::lock_guard lock(liveMutex());
         liveSessions().remove(this);
     }
-    if ((d_->db || d_->pg) && d_->engineInTransaction()) d_->quietly("ROLLBACK");
+    if ((d_->db || d_->pg) && d_->engineInTransaction()) {
+        try {
+            d_->rollbackEngine();  // the values drawn stay taken
+        } catch (const Error&) {
+            d_->quietly("ROLLBACK");
+        }
+    }
 }
 
 std::unique_ptr<Session> Session::openOwner(const QString& file, const QString& user, bool create)
@@ -932,29 +1105,23 @@ std::unique_ptr<Session> Session::open(const QString& file, const QString& user,
         return s;
     }
     s->d_->open(file, false);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(s->d_->db, "SELECT SALT, HASH, ITERATIONS FROM \"ORADB$USERS\" WHERE NAME = ?1", -1, &st, nullptr);
-    QByteArray n = name.toUtf8();
-    sqlite3_bind_text(st, 1, n.constData(), n.size(), SQLITE_TRANSIENT);
     bool ok = false;
-    if (sqlite3_step(st) == SQLITE_ROW) {
-        QByteArray salt(static_cast<const char*>(sqlite3_column_blob(st, 0)), sqlite3_column_bytes(st, 0));
-        QByteArray hash(static_cast<const char*>(sqlite3_column_blob(st, 1)), sqlite3_column_bytes(st, 1));
-        int iterations = sqlite3_column_int(st, 2);
-        ok = pbkdf2(password.toUtf8(), salt, iterations) == hash;
-    } else {
-        // same work for an unknown user, so timing tells nothing
-        pbkdf2(password.toUtf8(), QByteArray(16, 'x'), kHashIterations);
+    {
+        EngineQuery q(*s->d_, "SELECT SALT, HASH, ITERATIONS FROM \"ORADB$USERS\" WHERE NAME = ?1");
+        if (q.bind(1, name).next()) {
+            ok = pbkdf2(password.toUtf8(), q.blob(0), int(q.integer(2))) == q.blob(1);
+        } else {
+            // same work for an unknown user, so timing tells nothing
+            pbkdf2(password.toUtf8(), QByteArray(16, 'x'), kHashIterations);
+        }
     }
-    sqlite3_finalize(st);
     if (!ok) throw Error::ora(1017, QStringLiteral("invalid username/password; logon denied"));
     s->d_->user = name;
     // roles without a password are the user's default roles; a password-protected role waits
     // for SET ROLE ... IDENTIFIED BY
-    sqlite3_prepare_v2(s->d_->db, "SELECT R.NAME FROM \"ORADB$USER_ROLES\" U JOIN \"ORADB$ROLES\" R ON R.NAME = U.ROLE WHERE U.USERNAME = ?1 AND R.HASH IS NULL", -1, &st, nullptr);
-    sqlite3_bind_text(st, 1, n.constData(), n.size(), SQLITE_TRANSIENT);
-    while (sqlite3_step(st) == SQLITE_ROW) s->d_->enabledRoles.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))));
-    sqlite3_finalize(st);
+    EngineQuery roles(*s->d_, "SELECT R.NAME FROM \"ORADB$USER_ROLES\" U JOIN \"ORADB$ROLES\" R ON R.NAME = U.ROLE WHERE U.USERNAME = ?1 AND R.HASH IS NULL");
+    roles.bind(1, name);
+    while (roles.next()) s->d_->enabledRoles.insert(roles.text(0));
     std::lock_guard lock(liveMutex());
     liveSessions().insert(s.get());
     return s;
@@ -980,8 +1147,8 @@ void Session::startTransaction()
 {
     std::lock_guard lock(d_->mu);
     if (d_->explicitTxn) throw Error(0, QStringLiteral("A transaction is already active"));
-    if (d_->engineInTransaction()) d_->control("COMMIT");
-    d_->control("BEGIN IMMEDIATE");
+    if (d_->engineInTransaction()) d_->commitEngine();
+    d_->beginExplicit();
     d_->explicitTxn = true;
 }
 
@@ -993,7 +1160,7 @@ void Session::commit()
                          QStringLiteral("the connection to the server was lost inside the transaction; nothing of it was committed: roll it back"));
     if (d_->engineInTransaction()) {
         try {
-            d_->control("COMMIT");
+            d_->commitEngine();
         } catch (...) {
             // the transaction stays open for the caller to roll back; an engine that already
             // dropped it gets an empty one, so the caller's next statements stay inside one
@@ -1009,7 +1176,7 @@ void Session::rollback()
     std::lock_guard lock(d_->mu);
     d_->explicitTxn = false;
     if (d_->pg && d_->pg->broken()) return;  // the server dropped the transaction with the connection
-    if (d_->engineInTransaction()) d_->control("ROLLBACK");
+    if (d_->engineInTransaction()) d_->rollbackEngine();
 }
 
 bool Session::inTransaction() const
@@ -1079,14 +1246,7 @@ void Session::createTemporaryTable(const QString& qualifiedName, const QString& 
     std::lock_guard lock(d_->mu);
     const QString name = qualifiedName.toUpper();
     if (d_->pg) throw Error::ora(3001, QStringLiteral("unimplemented feature"), QStringLiteral("global temporary tables on the server backend"));
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(d_->db, "INSERT OR REPLACE INTO \"ORADB$TEMP_TABLES\" (NAME, COLUMNS) VALUES (?1, ?2)", -1, &st, nullptr);
-    QByteArray n = name.toUtf8(), c = columnsDdl.trimmed().toUtf8();
-    sqlite3_bind_text(st, 1, n.constData(), n.size(), SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 2, c.constData(), c.size(), SQLITE_TRANSIENT);
-    int rc = sqlite3_step(st);
-    sqlite3_finalize(st);
-    if (rc != SQLITE_DONE) d_->fail(rc, QStringLiteral("create temporary table"));
+    EngineQuery(*d_, "INSERT OR REPLACE INTO \"ORADB$TEMP_TABLES\" (NAME, COLUMNS) VALUES (?1, ?2)").bind(1, name).bind(2, columnsDdl.trimmed()).run();
     d_->exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 %2").arg(sql::quoteIdent(name), columnsDdl.trimmed()));
     d_->invalidateCatalog();
 }
@@ -1102,15 +1262,12 @@ void Session::createSequence(const QString& qualifiedName, qint64 start, qint64 
         d_->serverSequences.clear();
         return;
     }
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(d_->db, "INSERT OR REPLACE INTO \"ORADB$SEQUENCES\" (NAME, VALUE, INCREMENT) VALUES (?1, ?2, ?3)", -1, &st, nullptr);
-    QByteArray n = qualifiedName.toUpper().toUtf8();
-    sqlite3_bind_text(st, 1, n.constData(), n.size(), SQLITE_TRANSIENT);
-    sqlite3_bind_int64(st, 2, start - increment);
-    sqlite3_bind_int64(st, 3, increment);
-    int rc = sqlite3_step(st);
-    sqlite3_finalize(st);
-    if (rc != SQLITE_DONE) d_->fail(rc, QStringLiteral("create sequence"));
+    d_->drawn.remove(qualifiedName.toUpper());  // a sequence made anew starts where it is told
+    EngineQuery(*d_, "INSERT OR REPLACE INTO \"ORADB$SEQUENCES\" (NAME, VALUE, INCREMENT) VALUES (?1, ?2, ?3)")
+        .bind(1, qualifiedName.toUpper())
+        .bind(2, start - increment)
+        .bind(3, increment)
+        .run();
 }
 
 QStringList Session::sequences() const
@@ -1123,10 +1280,8 @@ QStringList Session::sequences() const
         for (const auto& row : r.rows) out << row[0].toString();
         return out;
     }
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(d_->db, "SELECT NAME FROM \"ORADB$SEQUENCES\" ORDER BY NAME", -1, &st, nullptr);
-    while (sqlite3_step(st) == SQLITE_ROW) out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-    sqlite3_finalize(st);
+    EngineQuery q(*d_, "SELECT NAME FROM \"ORADB$SEQUENCES\" ORDER BY NAME");
+    while (q.next()) out << q.text(0);
     return out;
 }
 
@@ -1138,14 +1293,7 @@ void Session::advanceSequence(const QString& qualifiedName, qint64 atLeast)
         d_->pg->once(QStringLiteral("SELECT setval('%1', $1) FROM %1 WHERE last_value < $1").arg(name), {Variant(atLeast)}, nullptr);
         return;
     }
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(d_->db, "UPDATE \"ORADB$SEQUENCES\" SET VALUE = ?2 WHERE NAME = ?1 AND VALUE < ?2", -1, &st, nullptr);
-    QByteArray n = qualifiedName.toUpper().toUtf8();
-    sqlite3_bind_text(st, 1, n.constData(), n.size(), SQLITE_TRANSIENT);
-    sqlite3_bind_int64(st, 2, atLeast);
-    int rc = sqlite3_step(st);
-    sqlite3_finalize(st);
-    if (rc != SQLITE_DONE) d_->fail(rc, QStringLiteral("advance sequence"));
+    EngineQuery(*d_, "UPDATE \"ORADB$SEQUENCES\" SET VALUE = ?2 WHERE NAME = ?1 AND VALUE < ?2").bind(1, qualifiedName.toUpper()).bind(2, atLeast).run();
 }
 
 namespace {
@@ -1154,22 +1302,14 @@ void storeSecret(SessionPrivate* d, const char* sql, const QString& name, const 
     QByteArray salt(16, 0);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), 4);
     QByteArray hash = password.isNull() ? QByteArray() : pbkdf2(password.toUtf8(), salt, kHashIterations);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(d->db, sql, -1, &st, nullptr);
-    QByteArray n = name.toUpper().toUtf8();
-    sqlite3_bind_text(st, 1, n.constData(), n.size(), SQLITE_TRANSIENT);
+    EngineQuery q(*d, sql);
+    q.bind(1, name.toUpper());
     if (password.isNull()) {
-        sqlite3_bind_null(st, 2);
-        sqlite3_bind_null(st, 3);
-        sqlite3_bind_null(st, 4);
+        q.bindBlob(2, QByteArray()).bindBlob(3, QByteArray()).bindBlob(4, QByteArray());
     } else {
-        sqlite3_bind_blob(st, 2, salt.constData(), salt.size(), SQLITE_TRANSIENT);
-        sqlite3_bind_blob(st, 3, hash.constData(), hash.size(), SQLITE_TRANSIENT);
-        sqlite3_bind_int(st, 4, kHashIterations);
+        q.bindBlob(2, salt).bindBlob(3, hash).bind(4, qint64(kHashIterations));
     }
-    int rc = sqlite3_step(st);
-    sqlite3_finalize(st);
-    if (rc != SQLITE_DONE) d->fail(rc, QStringLiteral("store secret"));
+    q.run();
 }
 }  // namespace
 
@@ -1204,14 +1344,7 @@ void Session::grantRole(const QString& user, const QString& role)
         d_->pg->once(QStringLiteral("SELECT oradb.grant_role($1, $2)"), {Variant(user.toLower()), Variant(role.toLower())}, nullptr);
         return;
     }
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(d_->db, "INSERT OR IGNORE INTO \"ORADB$USER_ROLES\" (USERNAME, ROLE) VALUES (?1, ?2)", -1, &st, nullptr);
-    QByteArray u = user.toUpper().toUtf8(), r = role.toUpper().toUtf8();
-    sqlite3_bind_text(st, 1, u.constData(), u.size(), SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 2, r.constData(), r.size(), SQLITE_TRANSIENT);
-    int rc = sqlite3_step(st);
-    sqlite3_finalize(st);
-    if (rc != SQLITE_DONE) d_->fail(rc, QStringLiteral("grant role"));
+    EngineQuery(*d_, "INSERT OR IGNORE INTO \"ORADB$USER_ROLES\" (USERNAME, ROLE) VALUES (?1, ?2)").bind(1, user.toUpper()).bind(2, role.toUpper()).run();
 }
 
 bool Session::userHasRole(const QString& user, const QString& role) const
@@ -1223,14 +1356,8 @@ bool Session::userHasRole(const QString& user, const QString& role) const
                      {Variant(user.trimmed().toLower()), Variant(role.toLower())}, &r);
         return !r.rows.empty() && r.rows[0][0].toInt() == 1;
     }
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(d_->db, "SELECT 1 FROM \"ORADB$USER_ROLES\" WHERE USERNAME = ?1 AND ROLE = ?2", -1, &st, nullptr);
-    QByteArray u = user.trimmed().toUpper().toUtf8(), r = role.toUpper().toUtf8();
-    sqlite3_bind_text(st, 1, u.constData(), u.size(), SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 2, r.constData(), r.size(), SQLITE_TRANSIENT);
-    bool found = sqlite3_step(st) == SQLITE_ROW;
-    sqlite3_finalize(st);
-    return found;
+    EngineQuery q(*d_, "SELECT 1 FROM \"ORADB$USER_ROLES\" WHERE USERNAME = ?1 AND ROLE = ?2");
+    return q.bind(1, user.trimmed().toUpper()).bind(2, role.toUpper()).next();
 }
 
 bool Session::roleEnabled(const QString& role) const
@@ -1253,22 +1380,12 @@ void Session::setRole(const QString& roleIn, const QString& password)
         d_->invalidateCatalog();
         return;
     }
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(d_->db, "SELECT SALT, HASH, ITERATIONS FROM \"ORADB$ROLES\" WHERE NAME = ?1", -1, &st, nullptr);
-    QByteArray n = role.toUtf8();
-    sqlite3_bind_text(st, 1, n.constData(), n.size(), SQLITE_TRANSIENT);
-    if (sqlite3_step(st) != SQLITE_ROW) {
-        sqlite3_finalize(st);
-        throw Error::ora(1924, QStringLiteral("role '%1' not granted or does not exist").arg(role));
-    }
-    bool hasPassword = sqlite3_column_type(st, 1) != SQLITE_NULL;
     bool ok = true;
-    if (hasPassword) {
-        QByteArray salt(static_cast<const char*>(sqlite3_column_blob(st, 0)), sqlite3_column_bytes(st, 0));
-        QByteArray hash(static_cast<const char*>(sqlite3_column_blob(st, 1)), sqlite3_column_bytes(st, 1));
-        ok = pbkdf2(password.toUtf8(), salt, sqlite3_column_int(st, 2)) == hash;
+    {
+        EngineQuery q(*d_, "SELECT SALT, HASH, ITERATIONS FROM \"ORADB$ROLES\" WHERE NAME = ?1");
+        if (!q.bind(1, role).next()) throw Error::ora(1924, QStringLiteral("role '%1' not granted or does not exist").arg(role));
+        if (!q.isNull(1)) ok = pbkdf2(password.toUtf8(), q.blob(0), int(q.integer(2))) == q.blob(1);
     }
-    sqlite3_finalize(st);
     if (!d_->owner && !userHasRole(d_->user, role)) throw Error::ora(1924, QStringLiteral("role '%1' not granted or does not exist").arg(role));
     if (!ok) throw Error::ora(1979, QStringLiteral("missing or invalid password for role '%1'").arg(role));
     // as on the server, SET ROLE names the roles that are enabled from now on

@@ -197,8 +197,24 @@ public:
                     bool sequencesOnly = false);
     void commitInside(const QString& sp);
     void rollbackInside(const QString& sp);
+    void beginInside(const QString& sp);  // the transaction after a COMMIT or ROLLBACK in a block
 
     qint64 nextval(const QString& seq);
+    // Sequences are not transactional: the values this session drew on the embedded engine since
+    // its last commit, per sequence (the last one drawn). Whatever undoes the rows that used
+    // them writes the draws back, so a value NEXTVAL gave is never given again.
+    QHash<QString, qint64> drawn;
+    // The savepoint at the bottom of the open transaction ("" = none). On a file other stations
+    // share, a rollback goes back to it, writes the draws again and commits: the write lock is
+    // held throughout, so no other station can draw a value in between. A private in-memory
+    // database needs none (nobody else draws).
+    QString txnBase;
+    bool sharedFile() const { return !pg && !file.isEmpty() && file != QLatin1String(":memory:"); }
+    void beginExplicit();       // the explicit transaction's BEGIN (and its bottom savepoint)
+    void keepDraws();           // writes the drawn values back into the open transaction
+    void commitEngine();        // COMMIT of the engine transaction
+    void rollbackEngine();      // ROLLBACK of the engine transaction, keeping the draws
+    void keepDrawsAlone();      // the draws written back in a transaction of their own
     double now() const;
     Variant pkgVar(const QString& name);
     void setPkgVar(const QString& name, const Variant& v);
@@ -221,6 +237,31 @@ struct DefinerGuard {
     ~DefinerGuard() { --definer; }
     DefinerGuard(const DefinerGuard&) = delete;
     DefinerGuard& operator=(const DefinerGuard&) = delete;
+};
+
+// One of the layer's own engine statements (catalogue, users, grants), prepared, stepped and
+// finalized with every engine result checked: a failure raises through SessionPrivate::fail.
+class EngineQuery {
+public:
+    EngineQuery(SessionPrivate& d, const char* sql);
+    ~EngineQuery();
+    EngineQuery(const EngineQuery&) = delete;
+    EngineQuery& operator=(const EngineQuery&) = delete;
+    EngineQuery& bind(int idx, const QString& text);
+    EngineQuery& bind(int idx, qint64 value);
+    EngineQuery& bindBlob(int idx, const QByteArray& blob);  // a null array binds NULL
+    bool next();  // true on a row, false at the end
+    void run();   // to the end, rows ignored
+    void reset();  // ready to run again with new binds
+    QString text(int col) const;
+    QByteArray blob(int col) const;
+    qint64 integer(int col) const;
+    bool isNull(int col) const;
+
+private:
+    SessionPrivate& d_;
+    const char* sql_;
+    sqlite3_stmt* st_ = nullptr;
 };
 
 // Value conversions between Variants and engine values.

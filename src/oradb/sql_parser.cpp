@@ -3,6 +3,7 @@
 #include "sql_ast.h"
 
 #include <QSet>
+#include <cmath>
 
 namespace oradb::sql {
 
@@ -41,7 +42,7 @@ std::vector<Token> lex(const QString& src)
         }
         if (c == QLatin1Char('/') && i + 1 < n && src[i + 1] == QLatin1Char('*')) {
             int e = src.indexOf(QLatin1String("*/"), i + 2);
-            if (e < 0) throw Error::ora(1756, QStringLiteral("quoted string not properly terminated"), QStringLiteral("unterminated comment"));
+            if (e < 0) throw Error::ora(1742, QStringLiteral("comment not properly terminated"));
             i = e + 2;
             continue;
         }
@@ -474,8 +475,14 @@ public:
             ExprP e = mk(EK::Literal, s);
             bool ok = false;
             qint64 iv = k.text.toLongLong(&ok);
-            if (ok && !k.text.contains(QLatin1Char('.'))) e->value = Variant(iv);
-            else e->value = Variant(k.text.toDouble());
+            if (ok && !k.text.contains(QLatin1Char('.'))) {
+                e->value = Variant(iv);
+            } else {
+                // NUMBER holds magnitudes below 1e126; smaller than 1e-130 is zero
+                const double v = k.text.toDouble(&ok);
+                if (!std::isfinite(v) || std::fabs(v) >= 1e126) throw Error::ora(1426, QStringLiteral("numeric overflow"), k.text);
+                e->value = Variant(ok && std::fabs(v) >= 1e-130 ? v : 0.0);
+            }
             e->end = prevEnd();
             return e;
         }

@@ -164,7 +164,7 @@ public:
             // one value per sequence per row: every NEXTVAL of a row (and a CURRVAL beside it) gives
             // the same number; the row key tells the engine function when a new row starts
             if (last == QLatin1String("NEXTVAL")) {
-                result.writes = true;
+                result.writes = result.draws = true;
                 nextvalSeqs_.insert(seq);
             }
             result.uses.push_back({seq, 'S'});
@@ -213,7 +213,7 @@ public:
     {
         if (int(args.size()) < r.minArgs || int(args.size()) > r.maxArgs)
             throw Error::ora(6553, QStringLiteral("PLS-306: wrong number or types of arguments in call to '%1'").arg(full.section(QLatin1Char('.'), -1)));
-        if (r.writesData) result.writes = result.callsWriter = true;
+        if (r.writesData) result.writes = result.callsWriter = result.draws = true;
         result.uses.push_back({executableObject(full), 'E'});
         QString s;
         if (pg_) {

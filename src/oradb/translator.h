@@ -65,6 +65,7 @@ struct Translation {
     bool isQuery = false;
     bool writes = false;           // needs the write lock
     bool callsWriter = false;      // calls a routine that changes data (not only sequences)
+    bool draws = false;            // may take sequence values (a NEXTVAL, or a routine that writes)
     std::vector<BindCheck> checks;
     std::vector<ClientCall> clientCalls;  // server backend only
     // Objects used with the privilege each needs: 'S' select, 'I' insert, 'U' update, 'D' delete,

@@ -124,20 +124,6 @@ TEST_F(Atomicity, RollbackDiscardsAndCommitPublishes)
     EXPECT_EQ(ids(*other), "2");
 }
 
-TEST_F(Atomicity, SequenceValuesFollowTheCallersTransaction)
-{
-    // Sequences advance inside the caller's transaction: a rolled-back booking gives its numbers
-    // back (nothing that used them was committed), and committed rows never share a number.
-    s->startTransaction();
-    EXPECT_EQ(s->scalar("SELECT VORKA.SQ_T.NEXTVAL FROM DUAL").toInt(), 1);
-    s->rollback();
-    EXPECT_EQ(other->scalar("SELECT VORKA.SQ_T.NEXTVAL FROM DUAL").toInt(), 1);
-    s->startTransaction();
-    EXPECT_EQ(s->scalar("SELECT VORKA.SQ_T.NEXTVAL FROM DUAL").toInt(), 2);
-    s->commit();
-    EXPECT_EQ(other->scalar("SELECT VORKA.SQ_T.NEXTVAL FROM DUAL").toInt(), 3);
-}
-
 TEST_F(Atomicity, ValueDrawnOutsideATransactionIsKeptAndLaterCommitsStillSync)
 {
     // drawn on its own, the value is committed at once (no other session gets it again), and

@@ -32,8 +32,10 @@ void createBookingSchema(oradb::Session& s)
 }
 
 // One station: every booking is one explicit transaction (key from the sequence, the row, the
-// shared counter). A booking that fails is rolled back and tried again, as the operator would.
-// Writes "ok <id>" per committed booking and "err <text>" per failure to its report file.
+// shared counter). A booking that fails is rolled back and tried again, as the operator would;
+// every third booking's first attempt is rolled back after its row was written.
+// Writes "drawn <id>" per key drawn, "ok <id>" per committed booking and "err <text>" per
+// failure to its report file.
 int station(const QString& file, int number, const QString& report, int startFd)
 {
     char go;
@@ -54,10 +56,15 @@ int station(const QString& file, int number, const QString& report, int startFd)
                     next.Close();
                     next.Open();
                     const qint64 id = next.FieldByName("ID").AsInteger();
+                    ts << "drawn " << id << "\n";
                     ins.ParamByName("ID").setAsFloat(double(id));
                     ins.ParamByName("ESTACAO").setAsInteger(number);
                     ins.ParamByName("ORDEM").setAsInteger(i);
                     ins.ExecSQL();
+                    if (i % 3 == 0 && attempt == 0) {
+                        s->rollback();
+                        continue;
+                    }
                     upd.ExecSQL();
                     s->commit();
                     ts << "ok " << id << "\n";
@@ -110,7 +117,7 @@ TEST(Concurrency, StationsInSeparateProcessesBookWithoutLossOrDuplicates)
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "station process ended abnormally, status " << status;
     }
 
-    QList<qint64> committed;
+    QList<qint64> committed, drawn;
     QStringList errors;
     for (int n = 0; n < kStations; ++n) {
         QFile in(dir.filePath(QStringLiteral("station%1.txt").arg(n)));
@@ -118,6 +125,8 @@ TEST(Concurrency, StationsInSeparateProcessesBookWithoutLossOrDuplicates)
         for (const QString& line : QString::fromUtf8(in.readAll()).split('\n', Qt::SkipEmptyParts)) {
             if (line.startsWith("ok "))
                 committed << line.mid(3).toLongLong();
+            else if (line.startsWith("drawn "))
+                drawn << line.mid(6).toLongLong();
             else
                 errors << line;
         }
@@ -126,6 +135,9 @@ TEST(Concurrency, StationsInSeparateProcessesBookWithoutLossOrDuplicates)
     EXPECT_EQ(committed.size(), kStations * kBookingsPerStation);
     const QSet<qint64> unique(committed.begin(), committed.end());
     EXPECT_EQ(unique.size(), committed.size()) << "a key was handed out twice";
+    const QSet<qint64> uniqueDrawn(drawn.begin(), drawn.end());
+    EXPECT_EQ(uniqueDrawn.size(), drawn.size()) << "a key drawn by a rolled-back booking was drawn again";
+    EXPECT_GT(drawn.size(), committed.size());
 
     auto s = oradb::Session::openOwner(file);
     Query q(s.get());

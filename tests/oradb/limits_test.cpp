@@ -83,7 +83,7 @@ TEST(Limits, TextsWithinTheLimitsRun)
         {"20 nested NVL", "SELECT " + rep("NVL(", 20) + "3" + rep(", 2)", 20) + " FROM DUAL", "3"},
         {"8 nested subqueries", "SELECT " + rep("(SELECT ", 8) + "4" + rep(" FROM DUAL)", 8) + " FROM DUAL", "4"},
         {"RPAD capped at 4000 in SQL", "SELECT LENGTH(RPAD('x', 2000000000)) FROM DUAL", "4000"},
-        {"LPAD of a huge count capped", "SELECT LENGTH(LPAD('x', 1e300, 'ab')) FROM DUAL", "4000"},
+        {"LPAD of a huge count capped", "SELECT LENGTH(LPAD('x', 1e125, 'ab')) FROM DUAL", "4000"},
         {"concatenation of exactly 4000", "SELECT LENGTH(RPAD('x', 3999) || 'y') FROM DUAL", "4000"},
     };
     for (const auto& c : cases) {

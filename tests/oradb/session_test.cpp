@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
+
 using namespace oradbtest;
 
 namespace {
@@ -85,6 +87,42 @@ TEST_F(Login, RolesNeedTheirPassword)
         ADD_FAILURE() << "a role that was not granted was enabled";
     } catch (const oradb::Error& e) {
         EXPECT_EQ(e.code(), 1924);
+    }
+}
+
+// The layer's own statements on its system tables check every engine result: a damaged file
+// (a system table gone) raises the engine's error as ORA-00942 instead of an empty answer, a
+// wrong code or a crash.
+TEST(EngineErrors, SystemStatementsRaiseTheEnginesError)
+{
+    struct Case {
+        const char* what;
+        const char* dropped;
+        std::function<void(oradb::Session&)> call;
+    } cases[] = {
+        {"sequence list", "ORADB$SEQUENCES", [](oradb::Session& s) { s.sequences(); }},
+        {"sequence creation", "ORADB$SEQUENCES", [](oradb::Session& s) { s.createSequence("VORKA.SQ_NOVA"); }},
+        {"sequence advance", "ORADB$SEQUENCES", [](oradb::Session& s) { s.advanceSequence("VORKA.SQ_T", 50); }},
+        {"NEXTVAL", "ORADB$SEQUENCES", [](oradb::Session& s) { s.scalar("SELECT VORKA.SQ_T.NEXTVAL FROM DUAL"); }},
+        {"user creation", "ORADB$USERS", [](oradb::Session& s) { s.createUser("NOVO", "Senha#1"); }},
+        {"role check", "ORADB$USER_ROLES", [](oradb::Session& s) { s.userHasRole("OPERADOR", "VORKA_USER"); }},
+        {"role creation", "ORADB$ROLES", [](oradb::Session& s) { s.createRole("NOVO_PAPEL", "x"); }},
+        {"grant", "ORADB$GRANTS", [](oradb::Session& s) { s.execute("GRANT SELECT ON VORKA.T TO PUBLIC"); }},
+        {"temporary table", "ORADB$TEMP_TABLES", [](oradb::Session& s) { s.createTemporaryTable("VORKA.TMP_X", "(ID INTEGER)"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        auto s = fixtureSession(dir.filePath("erp.db"));
+        s->execNative(QStringLiteral("DROP TABLE \"%1\"").arg(c.dropped));
+        try {
+            c.call(*s);
+            ADD_FAILURE() << "succeeded without " << c.dropped;
+        } catch (const oradb::Error& e) {
+            EXPECT_EQ(e.code(), 942) << e.what();
+            EXPECT_TRUE(e.technical().contains(c.dropped)) << e.technical().toStdString();
+        }
     }
 }
 
