@@ -160,6 +160,23 @@ struct Place {
     }
 };
 
+// The measured loop: the benchmark's, or a fixed count of pieces (--profile, for callgrind,
+// whose instruction counts are repeatable on a busy machine).
+struct Loop {
+    benchmark::State* state = nullptr;
+    long count = 0;
+    template <class F>
+    void run(F&& f)
+    {
+        if (!state) {
+            for (long i = 0; i < count; ++i) f();
+            return;
+        }
+        for (auto _ : *state) f();
+        state->SetItemsProcessed(state->iterations());
+    }
+};
+
 // ---------------------------------------------------------------- oradb side
 
 std::unique_ptr<oradb::Session> oradbSession(const Place& place)
@@ -208,22 +225,21 @@ void setPieceParams(oradb::Query& q, const Piece& p)
     q.ParamByName("TARA_BALANCIM").setAsFloat(p.taraBalancim);
 }
 
-void recordingOradb(benchmark::State& state, bool onFile)
+void recordingOradb(Loop& loop, bool onFile)
 {
     Place place(onFile);
     auto s = oradbSession(place);
     oradb::Query q(s.get());
     q.SQL.setText(kRecordingBlock);
     long i = 0;
-    for (auto _ : state) {
+    loop.run([&] {
         const Piece p = piece(i++, nowDays());
         s->startTransaction();
         q.ParamByName("ATUALIZA_TARA_GANCHEIRA").setAsFloat(0);
         setPieceParams(q, p);
         q.ExecSQL();
         s->commit();
-    }
-    state.SetItemsProcessed(state.iterations());
+    });
 }
 
 void listOradb(benchmark::State& state, bool onFile)
@@ -390,20 +406,19 @@ struct RawRecording {
     }
 };
 
-void recordingRaw(benchmark::State& state, bool onFile)
+void recordingRaw(Loop& loop, bool onFile)
 {
     Place place(onFile);
     RawDb raw(place);
     RawRecording rec(raw);
     long i = 0;
-    for (auto _ : state) {
+    loop.run([&] {
         const double now = nowDays();
         const Piece p = piece(i++, now);
         raw.stepDone(rec.begin);
         rec.record(p, now);
         raw.stepDone(rec.commit);
-    }
-    state.SetItemsProcessed(state.iterations());
+    });
 }
 
 // One INSERT of the production row (28 binds, NEXTVAL key) per transaction: the statement path
@@ -421,36 +436,34 @@ const char* const kInsertOracle =
     "  NVL(:TARA_CARRETILHA_PRODUTO, 0), :NOME_TERMINAL, :ID_RECIPIENTE_INDUSTRIAL, :PESO_RECIPIENTE, :QTDE_VARA,\n"
     "  :TARA_TOTAL_VARA, :TARA_BALANCIM)";
 
-void insertOradb(benchmark::State& state, bool onFile)
+void insertOradb(Loop& loop, bool onFile)
 {
     Place place(onFile);
     auto s = oradbSession(place);
     oradb::Query q(s.get());
     q.SQL.setText(kInsertOracle);
     long i = 0;
-    for (auto _ : state) {
+    loop.run([&] {
         const Piece p = piece(i++, nowDays());
         s->startTransaction();
         setPieceParams(q, p);
         q.ExecSQL();
         s->commit();
-    }
-    state.SetItemsProcessed(state.iterations());
+    });
 }
 
-void insertRaw(benchmark::State& state, bool onFile)
+void insertRaw(Loop& loop, bool onFile)
 {
     Place place(onFile);
     RawDb raw(place);
     RawRecording rec(raw);
     long i = 0;
-    for (auto _ : state) {
+    loop.run([&] {
         const Piece p = piece(i++, nowDays());
         raw.stepDone(rec.begin);
         rec.insert(p);
         raw.stepDone(rec.commit);
-    }
-    state.SetItemsProcessed(state.iterations());
+    });
 }
 
 // A row value as the client keeps it.
@@ -524,12 +537,37 @@ public:
 
 int main(int argc, char** argv)
 {
+    using Measured = std::function<void(benchmark::State&, bool)>;
+    auto looped = [](void (*f)(Loop&, bool)) {
+        return Measured([f](benchmark::State& state, bool onFile) {
+            Loop loop{&state};
+            f(loop, onFile);
+        });
+    };
+    // --profile=recording|insert[/file]:N runs N pieces on each side and nothing else (for callgrind)
+    for (int a = 1; a < argc; ++a) {
+        const std::string arg = argv[a];
+        if (arg.rfind("--profile=", 0) != 0) continue;
+        const std::string what = arg.substr(10, arg.find(':') - 10);
+        Loop loop;
+        loop.count = std::stol(arg.substr(arg.find(':') + 1));
+        const bool onFile = what.find("/file") != std::string::npos;
+        if (what.rfind("recording", 0) == 0) {
+            recordingOradb(loop, onFile);
+            recordingRaw(loop, onFile);
+        } else {
+            insertOradb(loop, onFile);
+            insertRaw(loop, onFile);
+        }
+        return 0;
+    }
     struct Pair {
         const char* name;
-        void (*oradb)(benchmark::State&, bool);
-        void (*raw)(benchmark::State&, bool);
+        Measured oradb, raw;
     };
-    const Pair pairs[] = {{"recording", recordingOradb, recordingRaw}, {"insert", insertOradb, insertRaw}, {"list", listOradb, listRaw}};
+    const Pair pairs[] = {{"recording", looped(recordingOradb), looped(recordingRaw)},
+                          {"insert", looped(insertOradb), looped(insertRaw)},
+                          {"list", listOradb, listRaw}};
     for (const Pair& p : pairs) {
         for (bool onFile : {false, true}) {
             const std::string base = std::string(p.name) + (onFile ? "/file" : "/memory");

@@ -330,7 +330,7 @@ std::shared_ptr<EngineStmt> SessionPrivate::statement(const QString& sql, const 
     return e;
 }
 
-void bindVariant(sqlite3_stmt* st, int idx, const Variant& v)
+void bindVariant(sqlite3_stmt* st, int idx, const Variant& v, std::vector<QByteArray>* keep)
 {
     switch (v.kind()) {
     case Variant::Null: sqlite3_bind_null(st, idx); break;
@@ -346,8 +346,15 @@ void bindVariant(sqlite3_stmt* st, int idx, const Variant& v)
     case Variant::Date: sqlite3_bind_double(st, idx, v.toDouble()); break;
     case Variant::Text: {
         const QString s = v.toString();
-        if (s.isEmpty()) sqlite3_bind_null(st, idx);  // the empty string is NULL
-        else sqlite3_bind_text16(st, idx, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+        if (s.isEmpty()) {
+            sqlite3_bind_null(st, idx);  // the empty string is NULL
+        } else if (keep) {
+            // the engine keeps text as UTF-8: converted once here, held until the statement is reset
+            keep->push_back(s.toUtf8());
+            sqlite3_bind_text(st, idx, keep->back().constData(), int(keep->back().size()), SQLITE_STATIC);
+        } else {
+            sqlite3_bind_text16(st, idx, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+        }
         break;
     }
     case Variant::Blob: {
@@ -403,6 +410,7 @@ void SessionPrivate::run(const sql::Translation& tr, BindSource& binds, ResultSe
         if (!e->privateCopy) tr.engineCache = e;
     }
     sqlite3_stmt* st = e->st;
+    std::vector<QByteArray> texts;  // the text binds, alive until the statement is reset
     struct Busy {
         EngineStmt& e;
         bool owned;
@@ -447,7 +455,7 @@ void SessionPrivate::run(const sql::Translation& tr, BindSource& binds, ResultSe
                     throw Error::ora(12899, QStringLiteral("value too large for column %1.\"%2\" (actual: %3, maximum: %4)").arg(k.table, k.column).arg(bytes).arg(k.maxLen));
             }
         }
-        bindVariant(st, idx, v);
+        bindVariant(st, idx, v, &texts);
     }
     const int ncol = sqlite3_column_count(st);
     std::vector<char> types(size_t(ncol), '?');
@@ -587,22 +595,68 @@ QString SessionPrivate::resolveSequence(const QStringList& parts)
 
 qint64 SessionPrivate::nextval(const QString& seq)
 {
-    // advanced under the write lock, so two stations never draw the same value; a rollback
-    // writes the value back (drawn), so it is never drawn again
+    // Taken under the write lock, so two stations never draw the same value; whatever undoes
+    // the transaction writes the values back (drawn), so none is ever drawn again.
     if (pg) return serverNextval(seq);
-    static const QString sql = QStringLiteral("UPDATE \"ORADB$SEQUENCES\" SET VALUE = VALUE + INCREMENT WHERE NAME = ?1 RETURNING VALUE");
-    sqlite3_stmt* st = internalStatement(sql);
-    sqlite3_bind_text16(st, 1, seq.utf16(), int(seq.size() * 2), SQLITE_TRANSIENT);
-    int rc = sqlite3_step(st);
-    const bool found = rc == SQLITE_ROW;
-    const qint64 v = found ? sqlite3_column_int64(st, 0) : 0;
-    if (found) rc = sqlite3_step(st);
-    sqlite3_reset(st);
-    if (rc != SQLITE_DONE) fail(rc, sql);
-    if (!found) throw Error::ora(2289, QStringLiteral("sequence does not exist"), seq);
+    qint64 v = 0;
+    if (!sqlite3_get_autocommit(db) && sqlite3_txn_state(db, "main") == SQLITE_TXN_WRITE) {
+        // Inside a transaction that holds the write lock nobody else can draw: the sequence is
+        // read once and counted here, and its row is written once, before the COMMIT. A draw
+        // inside a running statement thus writes nothing of its own.
+        if (!seqCacheChecked) {
+            // counts kept from this session's earlier transactions hold while no other
+            // connection has committed since (this one's own commits wrote them)
+            const qint64 version = dataVersion();
+            if (version != seqCacheVersion) seqCache.clear();
+            seqCacheVersion = version;
+            seqCacheChecked = true;
+        }
+        auto it = seqCache.find(seq);
+        if (it == seqCache.end()) {
+            static const QString read = QStringLiteral("SELECT VALUE, INCREMENT FROM \"ORADB$SEQUENCES\" WHERE NAME = ?1");
+            sqlite3_stmt* st = internalStatement(read);
+            sqlite3_bind_text16(st, 1, seq.utf16(), int(seq.size() * 2), SQLITE_TRANSIENT);
+            const int rc = sqlite3_step(st);
+            const SeqState state{sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1)};
+            sqlite3_reset(st);
+            if (rc == SQLITE_DONE) throw Error::ora(2289, QStringLiteral("sequence does not exist"), seq);
+            if (rc != SQLITE_ROW) fail(rc, read);
+            it = seqCache.insert(seq, state);
+        }
+        auto d = drawn.find(seq);
+        // a value drawn earlier in this transaction and undone with a savepoint still counts
+        if (d != drawn.end()) it->value = it->increment < 0 ? qMin(it->value, d.value()) : qMax(it->value, d.value());
+        v = it->value += it->increment;
+    } else {
+        static const QString sql = QStringLiteral("UPDATE \"ORADB$SEQUENCES\" SET VALUE = VALUE + INCREMENT WHERE NAME = ?1 RETURNING VALUE");
+        sqlite3_stmt* st = internalStatement(sql);
+        sqlite3_bind_text16(st, 1, seq.utf16(), int(seq.size() * 2), SQLITE_TRANSIENT);
+        int rc = sqlite3_step(st);
+        const bool found = rc == SQLITE_ROW;
+        v = found ? sqlite3_column_int64(st, 0) : 0;
+        if (found) rc = sqlite3_step(st);
+        sqlite3_reset(st);
+        if (rc != SQLITE_DONE) fail(rc, sql);
+        if (!found) throw Error::ora(2289, QStringLiteral("sequence does not exist"), seq);
+        seqCache.remove(seq);  // the row moved on without the count
+    }
     currval.insert(seq, v);
     drawn.insert(seq, v);
     return v;
+}
+
+// The counts kept in memory belong to the transaction that holds the write lock: any end of it
+// (ours, or the engine's own rollback after an I/O error) drops them.
+int SessionPrivate::transactionEnded(void* self)
+{
+    static_cast<SessionPrivate*>(self)->seqCacheChecked = false;
+    return 0;
+}
+void SessionPrivate::transactionRolledBack(void* self)
+{
+    auto* d = static_cast<SessionPrivate*>(self);
+    d->seqCacheChecked = false;
+    d->seqCache.clear();  // the rows may lack the counts
 }
 
 void SessionPrivate::keepDraws()
@@ -621,8 +675,15 @@ void SessionPrivate::keepDraws()
 
 void SessionPrivate::commitEngine()
 {
+    if (!drawn.isEmpty() && !pg && engineInTransaction()) keepDraws();
     control("COMMIT");
     drawn.clear();
+}
+
+void SessionPrivate::flushDraws()
+{
+    if (!drawn.isEmpty() && engineInTransaction()) keepDraws();
+    seqCache.clear();
 }
 
 void SessionPrivate::keepDrawsAlone()
@@ -1011,6 +1072,8 @@ void SessionPrivate::open(const QString& fileName, bool create)
     exec("PRAGMA case_sensitive_like=ON");
     exec("PRAGMA foreign_keys=ON");
     sqlite3_update_hook(db, &rowWritten, this);
+    sqlite3_commit_hook(db, &transactionEnded, this);
+    sqlite3_rollback_hook(db, &transactionRolledBack, this);
     registerFunctions();
     ensureSystemTables();
 }
@@ -1237,6 +1300,7 @@ Variant Session::scalar(const QString& sql, const std::vector<std::pair<QString,
 void Session::execNative(const QString& sqliteSql)
 {
     std::lock_guard lock(d_->mu);
+    if (!d_->pg) d_->flushDraws();  // the text may end the transaction
     d_->exec(sqliteSql);
     d_->invalidateCatalog();
 }
@@ -1262,6 +1326,7 @@ void Session::createSequence(const QString& qualifiedName, qint64 start, qint64 
         d_->serverSequences.clear();
         return;
     }
+    d_->flushDraws();
     d_->drawn.remove(qualifiedName.toUpper());  // a sequence made anew starts where it is told
     EngineQuery(*d_, "INSERT OR REPLACE INTO \"ORADB$SEQUENCES\" (NAME, VALUE, INCREMENT) VALUES (?1, ?2, ?3)")
         .bind(1, qualifiedName.toUpper())
@@ -1293,6 +1358,7 @@ void Session::advanceSequence(const QString& qualifiedName, qint64 atLeast)
         d_->pg->once(QStringLiteral("SELECT setval('%1', $1) FROM %1 WHERE last_value < $1").arg(name), {Variant(atLeast)}, nullptr);
         return;
     }
+    d_->flushDraws();
     EngineQuery(*d_, "UPDATE \"ORADB$SEQUENCES\" SET VALUE = ?2 WHERE NAME = ?1 AND VALUE < ?2").bind(1, qualifiedName.toUpper()).bind(2, atLeast).run();
 }
 

@@ -204,6 +204,19 @@ public:
     // its last commit, per sequence (the last one drawn). Whatever undoes the rows that used
     // them writes the draws back, so a value NEXTVAL gave is never given again.
     QHash<QString, qint64> drawn;
+    // Sequences counted in memory while this session holds the write lock (see nextval); the
+    // counts stay across transactions while no other connection commits, and are written to
+    // their rows before every COMMIT.
+    struct SeqState {
+        qint64 value;
+        qint64 increment;
+    };
+    QHash<QString, SeqState> seqCache;
+    bool seqCacheChecked = false;  // seqCache checked against other connections in this transaction
+    qint64 seqCacheVersion = -1;   // the data version it was checked at
+    static int transactionEnded(void* self);  // commit hook
+    static void transactionRolledBack(void* self);
+    void flushDraws();  // the counted values written now, counting starts again from the rows
     // The savepoint at the bottom of the open transaction ("" = none). On a file other stations
     // share, a rollback goes back to it, writes the draws again and commits: the write lock is
     // held throughout, so no other station can draw a value in between. A private in-memory
@@ -265,7 +278,8 @@ private:
 };
 
 // Value conversions between Variants and engine values.
-void bindVariant(sqlite3_stmt* st, int idx, const Variant& v);
+// keep: where text converted to UTF-8 is held until the statement is reset (else the engine copies)
+void bindVariant(sqlite3_stmt* st, int idx, const Variant& v, std::vector<QByteArray>* keep = nullptr);
 
 // PL/SQL blocks.
 void runBlock(SessionPrivate& d, Prepared& p, BindSource& binds);
