@@ -57,6 +57,7 @@ void Param::setValue(const Variant& v)
 
 Param* ParamList::FindParam(const QString& name)
 {
+    if (next_ < items_.size() && items_[next_].Name == name) return &items_[next_++];
     if (!indexValid_) {
         index_.clear();
         for (size_t i = 0; i < items_.size(); ++i) index_.insert(items_[i].Name.toUpper(), int(i));
@@ -64,7 +65,10 @@ Param* ParamList::FindParam(const QString& name)
     }
     auto it = index_.constFind(name);
     if (it == index_.constEnd()) it = index_.constFind(name.toUpper());
-    if (it != index_.constEnd() && it.value() < int(items_.size())) return &items_[size_t(it.value())];
+    if (it != index_.constEnd() && it.value() < int(items_.size())) {
+        next_ = size_t(it.value()) + 1;
+        return &items_[size_t(it.value())];
+    }
     for (Param& p : items_)
         if (p.Name.compare(name, Qt::CaseInsensitive) == 0) return &p;
     return nullptr;
@@ -74,6 +78,25 @@ Param& ParamList::ParamByName(const QString& name)
 {
     if (Param* p = FindParam(name)) return *p;
     throw Error(0, QStringLiteral("Parameter '%1' not found").arg(name));
+}
+
+Param* ParamList::FindParam(const char* name)
+{
+    // a name written as in the text is found in place; any other spelling by the general path
+    const QLatin1StringView n(name);
+    if (next_ < items_.size() && items_[next_].Name == n) return &items_[next_++];
+    for (size_t i = 0; i < items_.size(); ++i)
+        if (items_[i].Name == n) {
+            next_ = i + 1;
+            return &items_[i];
+        }
+    return FindParam(QString::fromUtf8(name));
+}
+
+Param& ParamList::ParamByName(const char* name)
+{
+    if (Param* p = FindParam(name)) return *p;
+    throw Error(0, QStringLiteral("Parameter '%1' not found").arg(QString::fromUtf8(name)));
 }
 
 // ---------------------------------------------------------------- Field

@@ -665,7 +665,8 @@ void SessionPrivate::keepDraws()
         "UPDATE \"ORADB$SEQUENCES\" SET VALUE = ?2 WHERE NAME = ?1 AND CASE WHEN INCREMENT < 0 THEN VALUE > ?2 ELSE VALUE < ?2 END");
     sqlite3_stmt* st = internalStatement(sql);
     for (auto it = drawn.cbegin(); it != drawn.cend(); ++it) {
-        sqlite3_bind_text16(st, 1, it.key().utf16(), int(it.key().size() * 2), SQLITE_TRANSIENT);
+        const QByteArray name = it.key().toUtf8();
+        sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
         sqlite3_bind_int64(st, 2, it.value());
         const int rc = sqlite3_step(st);
         sqlite3_reset(st);

@@ -57,6 +57,30 @@ TEST_F(QueryTest, NameUsedTwiceIsOneParameter)
     EXPECT_EQ(rowsText(q), "4\t10");
 }
 
+// Names are found whatever their spelling and order, given as text or as a literal.
+TEST_F(QueryTest, ParametersFoundByNameInAnyCaseAndOrder)
+{
+    Query q(s.get());
+    q.SQL.setText("SELECT :Primeiro || '-' || :SEGUNDO || '-' || :terceiro T FROM DUAL");
+    const struct {
+        const char* names[3];
+    } orders[] = {{{"Primeiro", "SEGUNDO", "terceiro"}}, {{"TERCEIRO", "primeiro", "Segundo"}}, {{"segundo", "terceiro", "PRIMEIRO"}}};
+    for (const auto& o : orders) {
+        SCOPED_TRACE(o.names[0]);
+        for (int i = 0; i < 3; ++i) {
+            // literal and text spellings reach the same parameter
+            if (i % 2 == 0) q.ParamByName(o.names[i]).setAsString(QString::fromLatin1(o.names[i]).toUpper());
+            else q.ParamByName(QString::fromLatin1(o.names[i])).setAsString(QString::fromLatin1(o.names[i]).toUpper());
+        }
+        q.Close();
+        q.Open();
+        EXPECT_EQ(rowsText(q), "PRIMEIRO-SEGUNDO-TERCEIRO");
+    }
+    EXPECT_EQ(q.Params().FindParam("QUARTO"), nullptr);
+    auto e = expectError([&] { q.ParamByName("quarto"); });
+    EXPECT_EQ(e.message(), "Parameter 'quarto' not found");
+}
+
 TEST_F(QueryTest, DoubleColonIsLiteralColonAndQuotedColonsAreNoParameters)
 {
     Query q(s.get());

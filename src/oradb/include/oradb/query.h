@@ -69,7 +69,9 @@ public:
     Param& operator[](int i) { return items_.at(i); }
     const Param& operator[](int i) const { return items_.at(i); }
     Param& ParamByName(const QString& name);  // raises "Parameter 'X' not found"
+    Param& ParamByName(const char* name);     // a name in UTF-8, looked up without a copy
     Param* FindParam(const QString& name);
+    Param* FindParam(const char* name);
     const std::vector<Param>& items() const { return items_; }
     std::vector<Param>& items() { indexValid_ = false; ++version_; return items_; }
     // Identity of the current list layout (changes when parameters are added or removed).
@@ -81,6 +83,7 @@ private:
     QHash<QString, int> index_;  // upper-case name -> position
     bool indexValid_ = false;
     quint64 version_ = 1;
+    size_t next_ = 0;  // after the last one found: callers mostly give the parameters in order
 };
 
 class Field {
@@ -129,6 +132,7 @@ public:
     Strings SQL;
     ParamList& Params() { return params_; }
     Param& ParamByName(const QString& name) { return params_.ParamByName(name); }
+    Param& ParamByName(const char* name) { return params_.ParamByName(name); }
 
     void Prepare();
     void UnPrepare();
