@@ -474,22 +474,27 @@ public:
             std::vector<Frame>& f;
             ~Pop() { f.pop_back(); }
         } pop{frames_};
+        frames_.back().vars.reserve(b.decls.size());
         for (const VarDecl& v : b.decls) {
-            Var var;
-            var.name = v.name;
-            var.isException = v.isException;
-            var.type = declType(v.type);
-            {
+            if (!v.typeClass) {
+                const char type = declType(v.type);
                 const QString u = v.type.toUpper();
                 const int open = u.indexOf(QLatin1Char('('));
                 const QString base = open < 0 ? u : u.left(open);
                 const QString precision = open < 0 ? QString() : u.mid(open + 1, u.size() - open - 2);
-                var.integer = base == QLatin1String("INTEGER") || base == QLatin1String("PLS_INTEGER") || base == QLatin1String("BINARY_INTEGER") ||
-                              base == QLatin1String("NATURAL") || base == QLatin1String("POSITIVE") ||
-                              (base == QLatin1String("NUMBER") && !precision.isEmpty() && !precision.contains(QLatin1Char(',')));
-                if (var.type == 'T' && !precision.isEmpty()) var.maxLen = precision.section(QLatin1Char(','), 0, 0).toInt();
+                v.integer = base == QLatin1String("INTEGER") || base == QLatin1String("PLS_INTEGER") || base == QLatin1String("BINARY_INTEGER") ||
+                            base == QLatin1String("NATURAL") || base == QLatin1String("POSITIVE") ||
+                            (base == QLatin1String("NUMBER") && !precision.isEmpty() && !precision.contains(QLatin1Char(',')));
+                v.maxLen = type == 'T' && !precision.isEmpty() ? precision.section(QLatin1Char(','), 0, 0).toInt() : 0;
+                v.typeClass = type;
             }
-            frames_.back().vars.push_back(var);
+            Var var;
+            var.name = v.name;
+            var.isException = v.isException;
+            var.type = v.typeClass;
+            var.integer = v.integer;
+            var.maxLen = v.maxLen;
+            frames_.back().vars.push_back(std::move(var));
             if (v.init) {
                 Variant init = eval(*v.init);
                 frames_.back().vars.back().value = coerce(init, frames_.back().vars.back());

@@ -350,6 +350,7 @@ void bindVariant(sqlite3_stmt* st, int idx, const Variant& v, std::vector<QByteA
             sqlite3_bind_null(st, idx);  // the empty string is NULL
         } else if (keep) {
             // the engine keeps text as UTF-8: converted once here, held until the statement is reset
+            if (keep->empty()) keep->reserve(8);
             keep->push_back(s.toUtf8());
             sqlite3_bind_text(st, idx, keep->back().constData(), int(keep->back().size()), SQLITE_STATIC);
         } else {

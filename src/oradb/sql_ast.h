@@ -120,6 +120,10 @@ struct VarDecl {
     ExprP init;
     bool constant = false;
     bool isException = false;
+    // the declared type as the block interpreter uses it, worked out on the first run
+    mutable char typeClass = 0;  // 0 = not yet; 'N', 'T', 'D', '?'
+    mutable bool integer = false;
+    mutable int maxLen = 0;
 };
 
 struct Handler {
