@@ -119,6 +119,7 @@ TEST_F(PluginTest, QtTextsFollowTheLanguage) {
         before = texts(box);
         base.addHandOver("*BDE*LANGUAGE", "3", 1);
         plugin.DBSync(&base.owner());
+        QCoreApplication::processEvents();  // the language change is posted to the windows
         after = texts(box);
         box->findChild<QAbstractButton*>("Yes")->click();
     });

@@ -39,9 +39,14 @@ void Localizer::removeQtCatalogue() {
 
 bool Localizer::setQtLanguage(int language) {
     const QString locale = qtLocaleOf(language);
-    if (qt_ && qtLocale_ == locale) return true;
-    removeQtCatalogue();
+    if (qtLocale_ == locale) return true;
+    removeQtCatalogue();  // removing one also sends the language change
     if (!QCoreApplication::instance()) return false;
+    // Qt's own texts are English: its English catalogue holds none
+    if (locale == QLatin1String("en")) {
+        qtLocale_ = locale;
+        return true;
+    }
     auto t = std::make_unique<QTranslator>();
     if (!t->load(QStringLiteral("qtbase_") + locale, qtCatalogueFolder())) return false;
     // installing sends every widget a language change: standard buttons take the new texts
