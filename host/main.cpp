@@ -20,6 +20,7 @@
 // the requested hand-over rows ("*BDE*" + key) into
 // VORKA.VORKA_SESSION on its own session, loads libdesossa.so from its own folder and calls
 // DBSync, Ex_F_PesagemDesossa and, once the last screen closed, LibExit.
+#include "EmpresaSessao.h"
 #include "OperadorDemo.h"
 #include "erp/package.h"
 #include "oradb/error.h"
@@ -174,6 +175,8 @@ int main(int argc, char** argv) {
             return fail(QStringLiteral("the password is never handed over as a row"));
         rows.append({kv.left(eq), kv.mid(eq + 1)});
     }
+    // The ERP's session carries the company the user works on; the plug-in reads it, never sets it.
+    if (const QString recusa = host::DefineEmpresaSessao(*session, rows); !recusa.isEmpty()) return fail(recusa);
     try {
         int n = 1;
         for (auto& [key, value] : rows)

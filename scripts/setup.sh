@@ -2,7 +2,7 @@
 # Installs the build and run-time stack (Debian 12). Safe to run again.
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build ccache pkg-config
-      qt6-base-dev qt6-serialport-dev qt6-multimedia-dev
+      qt6-base-dev qt6-serialport-dev qt6-multimedia-dev qt6-translations-l10n
       libsqlite3-dev libxlsxwriter-dev libcups2-dev
       googletest libgtest-dev libgmock-dev libbenchmark-dev
       clang libclang-rt-14-dev

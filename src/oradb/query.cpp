@@ -581,7 +581,7 @@ void Query::applyRow(const QStringList& sql, const std::vector<Variant>& oldRow,
     q.SQL.assign(sql);
     for (Param& p : q.Params().items()) {
         QString n = p.Name;
-        bool old = n.startsWith(QLatin1String("OLD_"));
+        bool old = n.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive);
         Field* f = FindField(old ? n.mid(4) : n);
         if (!f) throw Error(0, QStringLiteral("Field '%1' not found").arg(n));
         p.setValue(old ? oldRow[size_t(f->Index)] : newRow[size_t(f->Index)]);

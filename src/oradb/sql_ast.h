@@ -21,7 +21,8 @@ struct Token {
 
 // Splits a statement into tokens; "::" stands for a literal colon (":=" when followed by "=").
 std::vector<Token> lex(const QString& src);
-// Bind names in order of first appearance, upper case, without duplicates.
+// Bind names in order of first appearance, as first written, without duplicates (names compare
+// ignoring case).
 QStringList bindNames(const QString& src);
 
 struct Select;

@@ -155,7 +155,10 @@ QStringList bindNames(const QString& src)
     for (const Token& t : lex(src)) {
         if (t.type == Tok::Bind && !seen.contains(t.text)) {
             seen.insert(t.text);
-            names << t.text;
+            // the name as written (":Lote" stays "Lote"; ":\"x\"" gives its quoted text)
+            QString written = src.mid(t.pos + 1, t.end - t.pos - 1);
+            if (written.startsWith(QLatin1Char('"'))) written = written.mid(1, written.size() - 2);
+            names << written;
         }
     }
     return names;

@@ -2,6 +2,7 @@
 
 #include "db/Rotinas.h"
 #include "oradb/query.h"
+#include "platform/app/Application.h"
 #include "platform/app/Secrets.h"
 #include "platform/files/Paths.h"
 
@@ -16,6 +17,9 @@ TDataModule_Library::TDataModule_Library()
     setObjectName(QStringLiteral("DataModule_Library"));
     Database1.Params = DesignParams();
     Database1.AfterConnect = [this](oradb::Database& d) { Database1AfterConnect(d); };
+    // the language chosen at DBSync also selects Qt's own texts (dialog buttons, editor menus)
+    platform::connect(&siLangDispatcher_Main, &platform::LangDispatcher::languageChanged, this,
+                      [this](int language) { cxLocalizer.setQtLanguage(language); });
     DataModuleCreate();
 }
 

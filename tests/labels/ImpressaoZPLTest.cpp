@@ -73,6 +73,7 @@ TEST_F(Zpl, RefusalsSendNothing)
     templateLayout(15, kSql, kZpl);
     templateLayout(16, kSql, kZpl, "   ");
     templateLayout(17, "  ", kZpl);
+    templateLayout(19, "SELECT :Lote LOTE, :CODIGO_PRODUTO CODIGO FROM DUAL WHERE :LOTE IS NOT NULL", kZpl);
     db.insert("VORKA_VEN.LAYOUT_EXP", {{"ID_LAYOUT_EXP", 18}, {"SQL", kSql}, {"NOVO_LAYOUT", 0}, {"LAYOUT_ETIQUETA", kZpl}});
     struct Case {
         const char* name;
@@ -84,6 +85,8 @@ TEST_F(Zpl, RefusalsSendNothing)
     } cases[] = {
         {"missing parameter", 15, "", false, "",
          "Parâmetro (CODIGO_PRODUTO) informado no SQL do Layout de Etiqueta (15) não previsto na Rotina de Impressão"},
+        {"parameter named as written", 19, "", true, "",
+         "Parâmetro (Lote) informado no SQL do Layout de Etiqueta (19) não previsto na Rotina de Impressão"},
         {"empty 300 dpi template", 16, "2", true, "",
          "O campo Código ZPL 300 dpi do Layout Etiqueta (16) está vazio. Por favor verifique."},
         {"empty 600 dpi template", 15, "3", true, "",

@@ -48,10 +48,13 @@ oradb::Error expectError(F&& f)
 TEST_F(QueryTest, NameUsedTwiceIsOneParameter)
 {
     Query q(s.get());
-    q.SQL.Add("SELECT :A + :a SOMA, :B * 2 DOBRO FROM DUAL");
+    q.SQL.Add("SELECT :Lote + :LOTE SOMA, :B * 2 DOBRO FROM DUAL");
     q.SQL.Add(" WHERE :b IS NOT NULL");
     ASSERT_EQ(q.Params().Count(), 2);
-    q.ParamByName("a").setAsFloat(2);
+    // each parameter is named as first written
+    EXPECT_EQ(q.Params()[0].Name, "Lote");
+    EXPECT_EQ(q.Params()[1].Name, "B");
+    q.ParamByName("lote").setAsFloat(2);
     q.ParamByName("B").setAsFloat(5);
     q.Open();
     EXPECT_EQ(rowsText(q), "4\t10");

@@ -7,11 +7,16 @@
 #include "platform/format/Format.h"
 #include "platform/i18n/Lang.h"
 #include "platform/i18n/Localizer.h"
+#include "platform/ui/Modal.h"
 #include "support/Support.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -67,6 +72,64 @@ TEST_F(PluginTest, HandOverRowsBecomeTheParameterListAndSelectTheLanguage) {
     EXPECT_EQ(platform::LangDispatcher::instance().ActiveLanguage(), 3);
     EXPECT_QEQ(translated.text(), "Exit");
     EXPECT_QEQ(platform::ShortDateFormat, "dd/mm/yyyy");
+}
+
+// Qt's own texts take the language DBSync selects: the standard buttons of a message box (also
+// of a box already open when the language changes) and an editor's context menu.
+TEST_F(PluginTest, QtTextsFollowTheLanguage) {
+    const struct {
+        const char* language;
+        const char* locale;
+        QStringList buttons;  // Yes, No, Cancel
+        const char* undo;
+    } cases[] = {
+        {"2", "es", {"&Sí", "&No", "Cancelar"}, "&Deshacer"},
+        {"3", "en", {"&Yes", "&No", "Cancel"}, "&Undo"},
+        {"1", "pt_BR", {"&Sim", "&Não", "Cancelar"}, "&Desfazer"},
+        {"x", "pt_BR", {"&Sim", "&Não", "Cancelar"}, "&Desfazer"},
+    };
+    const auto texts = [](QWidget* box) {
+        QStringList r;
+        for (const char* name : {"Yes", "No", "Cancel"})
+            if (auto* b = box->findChild<QAbstractButton*>(name)) r << b->text();
+        return r;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        base.addHandOver("*BDE*LANGUAGE", c.language, 1);
+        plugin.DBSync(&base.owner());
+        EXPECT_QEQ(platform::Localizer::instance().qtLocale(), c.locale);
+        QStringList shown;
+        answerNext([&](QWidget* box) {
+            shown = texts(box);
+            box->findChild<QAbstractButton*>("No")->click();
+        });
+        EXPECT_EQ(platform::MessageBox("Confirma?", "Atenção", platform::MsgIcon::Question,
+                                       QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel),
+                  platform::mrNo);
+        EXPECT_EQ(shown.join('|').toStdString(), c.buttons.join('|').toStdString());
+        QLineEdit edit;
+        std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+        ASSERT_FALSE(menu->actions().isEmpty());
+        EXPECT_QEQ(menu->actions().first()->text().section('\t', 0, 0), c.undo);
+    }
+    // a box open while DBSync switches the language shows the new texts
+    QStringList before, after;
+    answerNext([&](QWidget* box) {
+        before = texts(box);
+        base.addHandOver("*BDE*LANGUAGE", "3", 1);
+        plugin.DBSync(&base.owner());
+        QCoreApplication::processEvents();  // the language change is posted to the windows
+        after = texts(box);
+        box->findChild<QAbstractButton*>("Yes")->click();
+    });
+    platform::MessageBox("Confirma?", "Atenção", platform::MsgIcon::Question, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(before.join('|').toStdString(), "&Sim|&Não");
+    EXPECT_EQ(after.join('|').toStdString(), "&Yes|&No");
+    // the library's exit takes Qt's catalogue away with it
+    plugin.LibExit();
+    EXPECT_QEQ(platform::Localizer::instance().qtLocale(), "");
+    EXPECT_QEQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), "&Yes");
 }
 
 TEST_F(PluginTest, LanguageFallsBackToPortuguese) {

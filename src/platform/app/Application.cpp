@@ -93,6 +93,12 @@ void Application::ProcessMessages() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+void Application::ReportActivity(QObject* from) {
+    if (!from || !QCoreApplication::instance()) return;
+    QEvent e(QEvent::User);
+    QCoreApplication::sendEvent(from, &e);
+}
+
 void Application::Terminate() {
     if (onTerminate) {
         onTerminate();

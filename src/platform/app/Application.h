@@ -55,6 +55,9 @@ public:
     void removeHook(int id);
 
     static void ProcessMessages();
+    // Work done without a key or a click (a box booked by the automatic weighing) counts as
+    // activity: sent to `from` as the first user message (QEvent::User), which message hooks see.
+    static void ReportActivity(QObject* from);
 
     // Ends the host application: every running event loop returns (modal ones included) and the
     // host's main loop ends, so the host shuts down in its own order. Tests replace it.

@@ -1,7 +1,11 @@
 #include "platform/i18n/Localizer.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QStringDecoder>
+#include <QTranslator>
 
 namespace platform {
 
@@ -14,6 +18,42 @@ void Localizer::reset() {
     langs_.clear();
     index_ = 0;
     active_ = false;
+    removeQtCatalogue();
+}
+
+QString Localizer::qtLocaleOf(int language) {
+    switch (language) {
+        case 2: return QStringLiteral("es");
+        case 3: return QStringLiteral("en");
+        default: return QStringLiteral("pt_BR");  // the plants' Portuguese
+    }
+}
+
+QString Localizer::qtCatalogueFolder() { return QLibraryInfo::path(QLibraryInfo::TranslationsPath); }
+
+void Localizer::removeQtCatalogue() {
+    if (qt_ && QCoreApplication::instance()) QCoreApplication::removeTranslator(qt_.get());
+    qt_.reset();
+    qtLocale_.clear();
+}
+
+bool Localizer::setQtLanguage(int language) {
+    const QString locale = qtLocaleOf(language);
+    if (qtLocale_ == locale) return true;
+    removeQtCatalogue();  // removing one also sends the language change
+    if (!QCoreApplication::instance()) return false;
+    // Qt's own texts are English: its English catalogue holds none
+    if (locale == QLatin1String("en")) {
+        qtLocale_ = locale;
+        return true;
+    }
+    auto t = std::make_unique<QTranslator>();
+    if (!t->load(QStringLiteral("qtbase_") + locale, qtCatalogueFolder())) return false;
+    // installing sends every widget a language change: standard buttons take the new texts
+    if (!QCoreApplication::installTranslator(t.get())) return false;
+    qt_ = std::move(t);
+    qtLocale_ = locale;
+    return true;
 }
 
 bool Localizer::LoadFromFile(const QString& path) {

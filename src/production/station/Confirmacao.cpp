@@ -789,6 +789,8 @@ void TF_PesagemDesossaDetalhe::B_ConfirmaClick(QObject* sender) {
                 platform::MessageBox(texto, QStringLiteral(".:: Erro ::."), platform::MsgIcon::Error);
             }
         }
+        // a booked box is the station at work, keyed or weighed automatically: no idle stop
+        if (!saiu && !excecao && !idsGravados.empty()) platform::Application::ReportActivity(this);
         if (ChkPesagemManual->isChecked() && leitor_usb) {
             Edit6->setEnabled(true);
             Edit6->setFocus();
