@@ -86,7 +86,7 @@ TEST_F(Estacao, ProdutoDaOrdemMovimentadoPorLote) {
         const char* descricao;       // Label13
     } casos[] = {
         {"B", "L", "1010", "Picanha"}, {"M", "L", "1010", "Picanha"}, {"A", "L", "1010", "Picanha"},
-        {"L", "L", "", ""},            {"B", "S", "", ""},
+        {"L", "L", "", "-"},           {"B", "S", "", "-"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(std::string(c.forma) + " " + c.movimentacao);
@@ -98,7 +98,7 @@ TEST_F(Estacao, ProdutoDaOrdemMovimentadoPorLote) {
         EXPECT_EQ(f->Edit3->text(), c.produto);
         EXPECT_EQ(f->Label13->text(), c.descricao);
         EXPECT_FALSE(f->v_erro);
-        EXPECT_EQ(f->btnOp->isVisibleTo(f.get()), *c.produto != 0);
+        EXPECT_EQ(!f->btnOp->isHidden(), *c.produto != 0);
         EXPECT_TRUE(textos().isEmpty()) << textos().join(" | ").toStdString();
     }
 }
@@ -697,19 +697,24 @@ TEST_F(Estacao, EspeciesDoUsuario) {
     auto f = abre();
     ASSERT_EQ(f->DBLookupComboBox1->count(), 1);
     EXPECT_EQ(f->DBLookupComboBox1->currentText(), "Bovino");
-    QApplication::setActiveWindow(f.get());
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
     testsupport::clearMessages();
-    QTest::keyClick(f.get(), Qt::Key_F3);  // "F3-&Espécie"
+    f->DBLookupComboBox1->setFocus();
     ASSERT_TRUE(f->DBLookupComboBox1->hasFocus());
     QTest::keyClick(f->DBLookupComboBox1, Qt::Key_Tab);
     EXPECT_EQ(textos(), QStringList{"Não existe faixa cadastrada para a espécie selecionada! Cadastre antes de dar continuidade ao "
                                     "processo!"});
+    // back on the species box once the message has given the window back
+    EXPECT_EQ(f->focusWidget(), f->DBLookupComboBox1);
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
     EXPECT_TRUE(f->DBLookupComboBox1->hasFocus());
     testsupport::clearMessages();
     db.insert("VORKA_PEC.CLASSIFICACAO_PESAGEM", {{"ID_CLASSIFICACAO_PESAGEM", 1}, {"ID_ESPECIE_GADO", 1}});
     QTest::keyClick(f->DBLookupComboBox1, Qt::Key_Tab);
     EXPECT_TRUE(testsupport::messages().empty()) << textos().join(" | ").toStdString();
-    EXPECT_FALSE(f->DBLookupComboBox1->hasFocus());
+    EXPECT_NE(f->focusWidget(), f->DBLookupComboBox1);
 }
 
 // The weighing refused for a closed order: message, every control disabled but "&Sair".

@@ -44,7 +44,8 @@ public:
         controle->installEventFilter(this);
     }
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::FocusOut && !rodando_) {
+        // a control whose signals are blocked belongs to a screen being destroyed
+        if (e->type() == QEvent::FocusOut && !rodando_ && !o->signalsBlocked()) {
             const Qt::FocusReason razao = static_cast<QFocusEvent*>(e)->reason();
             if (razao != Qt::ActiveWindowFocusReason && razao != Qt::PopupFocusReason) {
                 rodando_ = true;

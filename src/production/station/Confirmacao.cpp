@@ -549,6 +549,16 @@ void TF_PesagemDesossaDetalhe::B_ConfirmaClick(QObject* sender) {
                 }
                 if (id_lote_entrada == 0 && !Q_RegistroQuarteio.IsEmpty())
                     id_lote_entrada = Q_RegistroQuarteio.FieldByName(QStringLiteral("ID_LOTE_ENTRADA")).AsFloat();
+                // the box an earlier booking consumed is still on the station: it is not this booking's
+                if (!daLinha) {
+                    auto gravada = [&](double caixa) {
+                        return caixa != 0 && std::count(caixasGravadas_.begin(), caixasGravadas_.end(), caixa) > 0;
+                    };
+                    if (Q_LoteEntrada.Active() && !Q_LoteEntrada.IsEmpty() &&
+                        gravada(Q_LoteEntrada.FieldByName(QStringLiteral("ID_LOTE_ENTRADA")).AsFloat()))
+                        Q_LoteEntrada.Close();
+                    if (gravada(id_lote_entrada)) id_lote_entrada = 0;
+                }
                 const bool caixaLida = Q_LoteEntrada.Active() && !Q_LoteEntrada.IsEmpty();
                 if (id_lote_entrada == 0 && caixaLida)
                     id_lote_entrada = Q_LoteEntrada.FieldByName(QStringLiteral("ID_LOTE_ENTRADA")).AsFloat();
@@ -680,11 +690,6 @@ void TF_PesagemDesossaDetalhe::B_ConfirmaClick(QObject* sender) {
                 if (UsaLeitor(modo) && id_lote_entrada != 0) consumida = id_lote_entrada;
                 else if (quarteia) consumida = caixaNova;
                 else consumida = id_lote_entrada;
-                // the box the last booking consumed is still on the station, not read for this one
-                if (!daLinha && consumida != caixaNova && std::count(caixasGravadas_.begin(), caixasGravadas_.end(), consumida)) {
-                    consumida = 0;
-                    id_lote_entrada = 0;
-                }
                 v.setId("ID_LOTE_ENTRADA", consumida);
                 // the box read for this booking: not consumed by another station since it was read
                 if (consumida != caixaNova && !std::count(caixasDestaGravacao.begin(), caixasDestaGravacao.end(), consumida)) {
@@ -805,7 +810,7 @@ void TF_PesagemDesossaDetalhe::B_ConfirmaClick(QObject* sender) {
             }
         }
         // the boxes consumed by rows that stay: a later booking never consumes them again
-        if (!excecao && !idsGravados.empty()) caixasGravadas_ = caixasDestaGravacao;
+        if (!excecao && !idsGravados.empty() && !caixasDestaGravacao.empty()) caixasGravadas_ = caixasDestaGravacao;
         if (ChkPesagemManual->isChecked() && leitor_usb) {
             Edit6->setEnabled(true);
             Edit6->setFocus();

@@ -349,7 +349,7 @@ public:
     void CriaListaBalancas();
     void ConfiguraRotinaBalanca();
     void AjustaSeletorBalanca();
-    void AjustaSeparadores() {}  // numbers are formatted without the host's locale
+    void AjustaSeparadores() {}  // the station formats with its own separators (station::Separadores)
 
     // box confirmation
     void B_ConfirmaClick(QObject* sender = nullptr);
