@@ -29,7 +29,7 @@ namespace {
 
 using oradb::Variant;
 
-QString kg(const char* mask, double v) { return platform::FormatFloat(QString::fromLatin1(mask), v); }
+QString kg(const char* mask, double v) { return retorno::Formata(QString::fromLatin1(mask), v); }
 
 // Transaction of one return: joins one already open, rolls back unless committed.
 class TransacaoRetorno {
@@ -220,9 +220,11 @@ TF_PesagemDesossaRetorno::TF_PesagemDesossaRetorno(QWidget* owner) : TF_Single_F
     grdPesagemRetorno->addColumn({QStringLiteral("colProducao"), QStringLiteral("DATA_PRODUCAO"), QStringLiteral("Produção")});
     grdPesagemRetorno->addColumn({QStringLiteral("colValidade"), QStringLiteral("DATA_VALIDADE"), QStringLiteral("Validade")});
     grdPesagemRetorno->addColumn({QStringLiteral("colPeso"), QStringLiteral("PESO"), QStringLiteral("Peso Retornado"), 0, true,
-                                  QStringLiteral("##,###,##0.000")});
+                                  QStringLiteral("##,###,##0.000")})
+        .numberFormat = retorno::Separadores();
     grdPesagemRetorno->addColumn({QStringLiteral("colPecas"), QStringLiteral("QUANTIDADE"), QStringLiteral("Peças"), 0, true,
-                                  QStringLiteral("##,###,##0")});
+                                  QStringLiteral("##,###,##0")})
+        .numberFormat = retorno::Separadores();
     grdPesagemRetorno->setQuery(&Q_PesagemRetorno);
 
     ComPortBalanca = new platform::TComPort(this);
@@ -255,10 +257,6 @@ TF_PesagemDesossaRetorno::TF_PesagemDesossaRetorno(QWidget* owner) : TF_Single_F
     TimerAguardando->OnTimer = [this] { lblAguardandoPesagem->setVisible(requisicao()); };
     F_QuarteioImpressora = new TF_QuarteioImpressora(this);
     F_QuarteioImpressora->hide();
-
-    // process-wide separators of the scale screens
-    platform::DecimalSeparator = QLatin1Char('.');
-    platform::ThousandSeparator = QLatin1Char(',');
 }
 
 TF_PesagemDesossaRetorno::~TF_PesagemDesossaRetorno() {
@@ -596,7 +594,7 @@ bool TF_PesagemDesossaRetorno::ValidarEtiquetaRetorno(const QString& texto) {
         h.ParamByName(QStringLiteral("id_tabela_pcp")).setAsFloat(tabela);
         h.Open();
         if (h.IsEmpty()) {
-            MostraMensagemPadrao(QStringLiteral("Atenção! \rA Ordem de Produção ") + platform::FloatToStr(tabela) +
+            MostraMensagemPadrao(QStringLiteral("Atenção! \rA Ordem de Produção ") + platform::FloatToStr(tabela, retorno::Separadores()) +
                                      QStringLiteral(" Linha: ") + Q_DadosEtiqueta.FieldByName(QStringLiteral("DESCRICAO_LINHA")).AsString() +
                                      QStringLiteral(" Data: ") +
                                      platform::DateToStr(Q_DadosEtiqueta.FieldByName(QStringLiteral("DATA_PROGRAMACAO")).AsDateTime()) +

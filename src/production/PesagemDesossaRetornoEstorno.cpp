@@ -200,8 +200,8 @@ void TF_PesagemDesossaRetornoEstorno::mostraDetalhes() {
     lblDescricaoProduto->setText(ativo ? campo("DESCRICAO_PRODUTO").AsString() : QString());
     lblDataProducao->setText(ativo ? platform::DateToStr(campo("DATA_PRODUCAO").AsDateTime()) : QString());
     lblDataValidade->setText(ativo ? platform::DateToStr(campo("DATA_VALIDADE").AsDateTime()) : QString());
-    lblPecas->setText(ativo ? platform::FormatFloat(QStringLiteral("##,###,##0"), campo("QTDE_PECAS_RETORNO").AsFloat()) : QString());
-    lblPeso->setText(ativo ? platform::FormatFloat(QStringLiteral("##,###,##0.000"), campo("PESO_RETORNO").AsFloat()) : QString());
+    lblPecas->setText(ativo ? retorno::Formata(QStringLiteral("##,###,##0"), campo("QTDE_PECAS_RETORNO").AsFloat()) : QString());
+    lblPeso->setText(ativo ? retorno::Formata(QStringLiteral("##,###,##0.000"), campo("PESO_RETORNO").AsFloat()) : QString());
 }
 
 QString TF_PesagemDesossaRetornoEstorno::LocalizarRetorno(const QString& texto) {

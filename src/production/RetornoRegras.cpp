@@ -21,8 +21,8 @@ QString ExcessoRetorno(double pesoEntrada, double jaRetornado, double liquido) {
     const qint64 entrada = Gramas(pesoEntrada);
     const qint64 total = Gramas(jaRetornado) + Gramas(liquido);
     if (entrada >= total) return {};
-    return QStringLiteral("Atenção! O Peso da Etiqueta Lida: ") + platform::FormatFloat(QStringLiteral("#0.000"), double(entrada) / 1000.0) +
-           QStringLiteral(" é Menor que o Peso de Retorno: ") + platform::FormatFloat(QStringLiteral("#0.000"), double(total) / 1000.0) +
+    return QStringLiteral("Atenção! O Peso da Etiqueta Lida: ") + Formata(QStringLiteral("#0.000"), double(entrada) / 1000.0) +
+           QStringLiteral(" é Menor que o Peso de Retorno: ") + Formata(QStringLiteral("#0.000"), double(total) / 1000.0) +
            QStringLiteral(" ! ");
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Rules of the raw-material return without widgets: completion of a typed label number and the
 // remaining-weight check in whole grams.
+#include "platform/format/Format.h"
+
 #include <QString>
 
 namespace retorno {
@@ -9,6 +11,11 @@ namespace retorno {
 // zeros before a text that begins with neither "R" nor "A"; otherwise zeros after its first letter.
 // "PA", texts of 16 or more characters and lengths with a layout (qtdDigitos == length) stay.
 QString CompletaEtiqueta(const QString& texto, int qtdDigitos);
+
+// The return screens' numbers: "." for decimals and "," for thousands, given to each call (the
+// rest of the program keeps its own separators).
+inline platform::FormatSettings Separadores() { return {QLatin1Char('.'), QLatin1Char(',')}; }
+inline QString Formata(const QString& mascara, double v) { return platform::FormatFloat(mascara, v, Separadores()); }
 
 // Kilograms to whole grams (three decimals, rounded half away from zero).
 qint64 Gramas(double kg);

@@ -45,7 +45,7 @@ TEST_F(Aceite, CaixasPesadasNaBalanca) {
         ASSERT_TRUE(produto(estacao, QStringLiteral("1010")));
         EXPECT_TRUE(caixa(estacao, 21.64));
         EXPECT_TRUE(caixa(estacao, 16.2));
-        EXPECT_TRUE(caixa(estacao, 13.3, 3));  // two trolley tares of 3.3 kg: 6.7 kg net
+        EXPECT_TRUE(caixa(estacao, 10, 3));  // the trolley's 3.3 kg once (the rack adds none): 6.7 kg net
     });
     ASSERT_TRUE(ok);
     EXPECT_EQ(linhas(*dono, QStringLiteral(

@@ -54,6 +54,19 @@ TEST(FormatFloat, ProcessSeparatorsAreUsed) {
     EXPECT_THROW(StrToFloat("abc"), Exception);
 }
 
+// Separators given to the call win over the process-wide ones, which the call leaves alone.
+TEST(FormatFloat, SeparatorsOfTheCall) {
+    const FormatSettings ponto{QLatin1Char('.'), QLatin1Char(',')};
+    for (const QChar dec : {QLatin1Char(','), QLatin1Char('.')}) {
+        Separators s(dec, dec == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(','));
+        EXPECT_QEQ(FormatFloat("##,###,##0.000", 1234.5, ponto), "1,234.500");
+        EXPECT_QEQ(FormatFloat("", 2.5, ponto), "2.5");
+        EXPECT_QEQ(FloatToStr(17.99, ponto), "17.99");
+        EXPECT_QEQ(FormatFloat("0.00", -3.14159, FormatSettings{}), "-3,14");
+        EXPECT_EQ(DecimalSeparator, dec);
+    }
+}
+
 TEST(FormatDateTime, DelphiSpecifiers) {
     resetFormatSettings();
     const double d = EncodeDate(2024, 3, 5) + EncodeTime(14, 7, 9, 45);

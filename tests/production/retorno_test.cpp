@@ -130,7 +130,7 @@ protected:
     // A stable weight on the scale, waited for until the screen shows it.
     void pesa(TF_PesagemDesossaRetorno& f, double kg) {
         pty->write(quadro(kg));
-        const QString bruto = platform::FormatFloat(QStringLiteral("###0.000"), kg);
+        const QString bruto = retorno::Formata(QStringLiteral("###0.000"), kg);
         EXPECT_TRUE(waitFor([&] { return f.txtPesoBruto->text() == bruto; })) << bruto.toStdString() << " pesando " << f.Pesando << " shown " << f.txtPesoBruto->text().toStdString() << " port " << f.ComPortBalanca->Connected();
     }
     // Read, weigh, confirm, then empty the scale for the next return.
@@ -174,8 +174,7 @@ TEST(RetornoRegras, CompletaEtiquetaDigitada) {
 }
 
 TEST(RetornoRegras, PesoRestanteEmGramasExatos) {
-    platform::DecimalSeparator = QLatin1Char('.');
-    platform::ThousandSeparator = QLatin1Char(',');
+    platform::resetFormatSettings();  // the message keeps its own separators
     EXPECT_TRUE(retorno::ExcessoRetorno(20.3, 10.1, 10.2).isEmpty());
     EXPECT_TRUE(retorno::ExcessoRetorno(20.0, 15.0, 5.0).isEmpty());
     EXPECT_QEQ(retorno::ExcessoRetorno(20.0, 15.0, 5.001),
@@ -213,6 +212,25 @@ TEST_F(Retorno, RetornosAteOPesoDeEntradaEUmGramaAMaisRecusado) {
     EXPECT_TRUE(mostrou("Atenção! O Peso da Etiqueta Lida: 20.300 é Menor que o Peso de Retorno: 20.301 !"));
     EXPECT_EQ(db.count("VORKA_PEC.ENTRADA_DESOSSA_RETORNO"), 2);
     EXPECT_EQ(db.count("VORKA_PCP.LOTE_ENTRADA"), 3);
+}
+
+// The screen's texts and grid use "." and ","; the rest of the program keeps its separators, before
+// and after the screen opened (another screen's grid shows "18,700" all along).
+TEST_F(Retorno, SeparadoresSoNosTextosDaTela) {
+    platform::resetFormatSettings();
+    const QString outraTela = platform::FormatFloat(QStringLiteral("##,###,##0.000"), 18.7);
+    EXPECT_QEQ(outraTela, "18,700");
+    auto f = abre();
+    EXPECT_EQ(platform::DecimalSeparator, QLatin1Char(','));
+    retorna(*f, 10.1);
+    EXPECT_QEQ(platform::FormatFloat(QStringLiteral("##,###,##0.000"), 18.7), outraTela);
+    EXPECT_QEQ(f->lblPesoEtiqueta->text(), "20.300");
+    const platform::grid::Column* peso = f->grdPesagemRetorno->column(QStringLiteral("PESO"));
+    ASSERT_TRUE(peso);
+    ASSERT_EQ(f->Q_PesagemRetorno.RecordCount(), 1);
+    EXPECT_QEQ(f->grdPesagemRetorno->model()->cellText(0, *peso), "10.100");
+    f.reset();
+    EXPECT_QEQ(platform::FormatFloat(QStringLiteral("##,###,##0.000"), 18.7), outraTela);
 }
 
 // A product that prints no production label: the return is written, the printer gets nothing.

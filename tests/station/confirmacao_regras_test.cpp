@@ -59,12 +59,20 @@ TEST(LimitesPeso, BordasEmGramas) {
     EXPECT_EQ(VerificaLimite(0.001, Limites(0, 90, 10)), Limite::Acima);
 }
 
+// The station's texts use "." and "," whatever separators the process has.
 TEST(LimitesPeso, TextoDaRecusa) {
+    for (const QChar decimal : {QLatin1Char(','), QLatin1Char('.')}) {
+        platform::DecimalSeparator = decimal;
+        platform::ThousandSeparator = decimal == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
+        SCOPED_TRACE(QString(decimal).toStdString());
+        const LimitesPeso l = Limites(20, 90, 10);
+        EXPECT_EQ(TextoPesoInvalido(22.01, l), "Peso Inválido !!! 22.01 acima do peso máximo 22.00");
+        EXPECT_EQ(TextoPesoInvalido(17.99, l), "Peso Inválido !!! 17.99 abaixo do peso mínimo 18.00");
+        EXPECT_EQ(TextoPesoInvalido(1234.5, Limites(2000, 90, 10)), "Peso Inválido !!! 1,234.50 abaixo do peso mínimo 1,800.00");
+        EXPECT_EQ(TextoMensagem(false, 41, 3, 3.333), " ID_PESAGEM: 41 NÚMERO: 3 PESO: 3.333 ");
+        EXPECT_EQ(TextoMensagem(true, 41, 3, 22.01), "PESO INVÁLIDO - ID_PESAGEM: 41 NÚMERO: 3 PESO: 22.01 ");
+    }
     platform::resetFormatSettings();
-    const LimitesPeso l = Limites(20, 90, 10);
-    EXPECT_EQ(TextoPesoInvalido(22.01, l), "Peso Inválido !!! 22,01 acima do peso máximo 22,00");
-    EXPECT_EQ(TextoPesoInvalido(17.99, l), "Peso Inválido !!! 17,99 abaixo do peso mínimo 18,00");
-    EXPECT_EQ(TextoPesoInvalido(1234.5, Limites(2000, 90, 10)), "Peso Inválido !!! 1.234,50 abaixo do peso mínimo 1.800,00");
 }
 
 TEST(NumeroCaixaNovo, FormatoEEmpresa) {
@@ -81,12 +89,6 @@ TEST(NumeroCaixaNovo, FormatoEEmpresa) {
     };
     for (const Caso& c : casos)
         EXPECT_EQ(NumeroCaixaNovo(c.seq, QString::fromLatin1(c.formato), c.imprimeEmpresa, c.linha), c.esperado);
-}
-
-TEST(TextoMensagem, PesoInvalidoOuRecusa) {
-    platform::resetFormatSettings();
-    EXPECT_EQ(TextoMensagem(false, 41, 3, 3.333), " ID_PESAGEM: 41 NÚMERO: 3 PESO: 3,333 ");
-    EXPECT_EQ(TextoMensagem(true, 41, 3, 22.01), "PESO INVÁLIDO - ID_PESAGEM: 41 NÚMERO: 3 PESO: 22,01 ");
 }
 
 TEST(MovimentoDiaAnterior, HorasComparadasComZeros) {

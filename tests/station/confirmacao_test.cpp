@@ -83,7 +83,9 @@ TEST_F(Confirmacao, ManualDivideEmPecasENumera) {
 }
 
 // Mode Balança: gross weight 20 kg, minimum 90 %, maximum 10 %: the bounds are booked, a
-// hundredth outside is refused with its warning and writes nothing.
+// hundredth outside is refused with its warning (the station's "." and ",", whatever the
+// process's separators) and writes nothing; the cancelled warning's log row names the refused
+// weighing, never a row of the grid.
 TEST_F(Confirmacao, LimitesDePesoNaBalanca) {
     db.exec(QStringLiteral("UPDATE VORKA_VEN.PRODUTO SET PESO_BRUTO = 20 WHERE CODIGO_PRODUTO = '1010'"));
     db.exec(QStringLiteral("UPDATE VORKA_PCP.PARAMETROS SET LIMITE_PESO_MINIMO = 90, LIMITE_PESO_MAXIMO = 10"));
@@ -95,10 +97,10 @@ TEST_F(Confirmacao, LimitesDePesoNaBalanca) {
         double peso;
         const char* aviso;  // null: booked
     } casos[] = {
-        {17.99, "Peso Inválido !!! 17,99 abaixo do peso mínimo 18,00"},
+        {17.99, "Peso Inválido !!! 17.99 abaixo do peso mínimo 18.00"},
         {18.00, nullptr},
         {22.00, nullptr},
-        {22.01, "Peso Inválido !!! 22,01 acima do peso máximo 22,00"},
+        {22.01, "Peso Inválido !!! 22.01 acima do peso máximo 22.00"},
     };
     int gravadas = 0;
     for (const Caso& c : casos) {
@@ -128,6 +130,20 @@ TEST_F(Confirmacao, LimitesDePesoNaBalanca) {
     }
     EXPECT_EQ(linhas("PESO || FORMA_ENTRADA"), QStringList({"18B", "22B"}));
     EXPECT_EQ(db.count("VORKA_PEC.PESAGEM_DESOSSA_LOG"), 2);  // the cancelled warnings
+    oradb::Query log(&db.owner());
+    log.SQL.setText(QStringLiteral("SELECT ID_PESAGEM_DESOSSA, DESCRICAO FROM VORKA_PEC.PESAGEM_DESOSSA_LOG "
+                                   "ORDER BY ID_PESAGEM_DESOSSA_LOG"));
+    log.Open();
+    QStringList pesos;
+    for (log.First(); !log.Eof(); log.Next()) {
+        const QString id = log.Fields(0).AsString();
+        const QString descricao = log.Fields(1).AsString();
+        EXPECT_FALSE(id.isEmpty());
+        EXPECT_TRUE(descricao.startsWith("PESO INVÁLIDO - ID_PESAGEM: " + id + " NÚMERO: ")) << descricao.toStdString();
+        EXPECT_EQ(db.count("VORKA_PEC.PESAGEM_DESOSSA", "ID_PESAGEM_DESOSSA = " + id), 0);
+        pesos << descricao.section(QStringLiteral("PESO: "), 1);
+    }
+    EXPECT_EQ(pesos, QStringList({"17.99 ", "22.01 "}));
 }
 
 // Refusals before the booking: their message, the error sound, v_erro, nothing written.

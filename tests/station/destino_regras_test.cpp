@@ -23,9 +23,13 @@ TEST(Destino, PhNasBordasPassa) {
         EXPECT_EQ(PhDentro(c.ph, normal), c.normal) << c.ph;
         EXPECT_EQ(PhDentro(c.ph, maturado), c.maturado) << c.ph;
     }
+    // "." whatever the process's decimal separator
+    for (const QChar decimal : {QLatin1Char(','), QLatin1Char('.')}) {
+        platform::DecimalSeparator = decimal;
+        EXPECT_EQ(TextoPhForaDaFaixa(5.81, normal),
+                  "Esta carcaça não está classificada por PH!\nPH Carcaça = 5.81\nPH Mercado Destino = 5.5 a 5.8");
+    }
     platform::resetFormatSettings();
-    EXPECT_EQ(TextoPhForaDaFaixa(5.81, normal),
-              "Esta carcaça não está classificada por PH!\nPH Carcaça = 5,81\nPH Mercado Destino = 5,5 a 5,8");
 }
 
 TEST(Destino, Cronologia) {

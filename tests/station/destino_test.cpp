@@ -70,7 +70,7 @@ protected:
     }
 };
 
-const QString kPhFora = QStringLiteral("Esta carcaça não está classificada por PH!\nPH Carcaça = %1\nPH Mercado Destino = 5,5 a 5,8");
+const QString kPhFora = QStringLiteral("Esta carcaça não está classificada por PH!\nPH Carcaça = %1\nPH Mercado Destino = 5.5 a 5.8");
 
 }  // namespace
 
@@ -111,9 +111,9 @@ INSTANTIATE_TEST_SUITE_P(Casos, DestinoExigencias, ::testing::ValuesIn(std::vect
         {"pH no máximo", {"UPDATE VORKA_PEC.DESTINO_ABATE SET PH = 1", "UPDATE VORKA_PEC.HISTORICO_ABERTURA_CAMARA SET MATURACAO = 0",
                            "UPDATE VORKA_PEC.ITEM_HISTORICO_ABERTURA_CAMARA SET VALOR_PH = 5.8"}, true, nullptr, 0},
         {"pH acima", {"UPDATE VORKA_PEC.DESTINO_ABATE SET PH = 1", "UPDATE VORKA_PEC.HISTORICO_ABERTURA_CAMARA SET MATURACAO = 0",
-                       "UPDATE VORKA_PEC.ITEM_HISTORICO_ABERTURA_CAMARA SET VALOR_PH = 5.81"}, true, "5,81", 22},
+                       "UPDATE VORKA_PEC.ITEM_HISTORICO_ABERTURA_CAMARA SET VALOR_PH = 5.81"}, true, "5.81", 22},
         {"pH abaixo", {"UPDATE VORKA_PEC.DESTINO_ABATE SET PH = 1", "UPDATE VORKA_PEC.HISTORICO_ABERTURA_CAMARA SET MATURACAO = 0",
-                        "UPDATE VORKA_PEC.ITEM_HISTORICO_ABERTURA_CAMARA SET VALOR_PH = 5.49"}, true, "5,49", 22},
+                        "UPDATE VORKA_PEC.ITEM_HISTORICO_ABERTURA_CAMARA SET VALOR_PH = 5.49"}, true, "5.49", 22},
         {"pH maturado usa a faixa maturada", {"UPDATE VORKA_PEC.DESTINO_ABATE SET PH = 1",
                                               "UPDATE VORKA_PEC.ITEM_HISTORICO_ABERTURA_CAMARA SET VALOR_PH = 5.95"}, true, nullptr, 0},
         {"sem leitura de pH", {"UPDATE VORKA_PEC.DESTINO_ABATE SET PH = 1", "DELETE FROM VORKA_PEC.ITEM_HISTORICO_ABERTURA_CAMARA"},
@@ -175,7 +175,7 @@ TEST_F(Destino, ConfirmacaoRecusadaNaoGrava) {
     f->Edit2->setText("12.5");
     ASSERT_EQ(f->cxRadioGroup1->ItemIndex(), 2);
     f->B_ConfirmaClick(f->B_Confirma);
-    EXPECT_TRUE(mostrou(kPhFora.arg("5,81"), 22)) << textos().join(" | ").toStdString();
+    EXPECT_TRUE(mostrou(kPhFora.arg("5.81"), 22)) << textos().join(" | ").toStdString();
     EXPECT_TRUE(f->v_erro);
     EXPECT_EQ(db.count("VORKA_PEC.PESAGEM_DESOSSA"), 0);
 

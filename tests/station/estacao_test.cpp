@@ -7,6 +7,7 @@
 #include "platform/files/IniFile.h"
 #include "production/station/MensagensPesagemDesossa.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -70,6 +71,35 @@ TEST_F(Estacao, HabilitacaoPorModo) {
         // Leitor e Balança: the switch stays disabled; the label reading opens the weighing
         EXPECT_EQ(f->SpeedButton10->text(), QLatin1String(c.forma) == QLatin1String("A") ? "F1-E&ncerrar" : "F1-&Abrir");
         EXPECT_EQ(f->verifica_forma_entrada, QLatin1String(c.forma) != QLatin1String("M"));
+    }
+}
+
+// An order whose product moves by lot ("L") opens with that product in the field, validated, and
+// the lot search shown, in the modes without label reading alone; other products leave it empty.
+TEST_F(Estacao, ProdutoDaOrdemMovimentadoPorLote) {
+    balancaSemRede();
+    db.exec(QStringLiteral("UPDATE VORKA_PCP.PARAMETROS SET EXIGE_PRODUTO_MATERIA_PRIMA_OP = 1"));
+    struct Caso {
+        const char* forma;           // line default
+        const char* movimentacao;    // of the order's product
+        const char* produto;         // Edit3 after the station opened
+        const char* descricao;       // Label13
+    } casos[] = {
+        {"B", "L", "1010", "Picanha"}, {"M", "L", "1010", "Picanha"}, {"A", "L", "1010", "Picanha"},
+        {"L", "L", "", "-"},           {"B", "S", "", "-"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.forma) + " " + c.movimentacao);
+        db.exec(QStringLiteral("UPDATE VORKA_VEN.PRODUTO SET FORMA_MOVIMENTACAO = :F WHERE CODIGO_PRODUTO = '1010'"),
+                {{"F", c.movimentacao}});
+        testsupport::clearMessages();
+        contexto.FORMA_ENTRADA_PADRAO = QString::fromLatin1(c.forma);
+        auto f = abre();
+        EXPECT_EQ(f->Edit3->text(), c.produto);
+        EXPECT_EQ(f->Label13->text(), c.descricao);
+        EXPECT_FALSE(f->v_erro);
+        EXPECT_EQ(!f->btnOp->isHidden(), *c.produto != 0);
+        EXPECT_TRUE(textos().isEmpty()) << textos().join(" | ").toStdString();
     }
 }
 
@@ -377,6 +407,35 @@ TEST_F(Estacao, Totais) {
     EXPECT_FALSE(g->pnlTotalDia->isVisibleTo(g.get()));
 }
 
+// The grid's weights and the totals use "." for decimals and "," for thousands whatever separators
+// the process has, and the station changes none of them.
+TEST_F(Estacao, NumerosComOsSeparadoresDaEstacao) {
+    balancaSemRede();
+    db.exec(QStringLiteral("INSERT INTO VORKA_PEC.PESAGEM_DESOSSA (ID_PESAGEM_DESOSSA, ID_ORDEM_PRODUCAO, NUMERO, PESO, "
+                           "SEQUENCIAL_PRODUTO) VALUES (1, 1, 1, 2.234, 1)"));
+    db.exec(QStringLiteral("INSERT INTO VORKA_PEC.PESAGEM_DESOSSA (ID_PESAGEM_DESOSSA, ID_ORDEM_PRODUCAO, NUMERO, PESO, "
+                           "SEQUENCIAL_PRODUTO) VALUES (2, 1, 2, 1684.116, 1)"));
+    for (const QChar decimal : {QLatin1Char(','), QLatin1Char('.')}) {
+        const QChar milhar = decimal == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
+        SCOPED_TRACE(QString(decimal).toStdString());
+        platform::DecimalSeparator = decimal;
+        platform::ThousandSeparator = milhar;
+        auto f = abre();
+        auto* m = f->DBGrid1->model();
+        const platform::grid::Column* peso = f->DBGrid1->column(QStringLiteral("PESO"));
+        ASSERT_TRUE(peso);
+        ASSERT_EQ(f->Q_Principal.RecordCount(), 2);
+        EXPECT_EQ(m->cellText(0, *peso), "1,684.116");  // newest number first
+        EXPECT_EQ(m->cellText(1, *peso), "2.234");
+        EXPECT_EQ(f->lblPesoRegistradoOrdem->text(), "1,686.35");
+        EXPECT_EQ(f->lblPesoRestanteOrdem->text(), "-1,586.35");
+        EXPECT_EQ(f->lblQtdeRegistradaOrdem->text(), "0002");
+        EXPECT_EQ(platform::DecimalSeparator, decimal);
+        EXPECT_EQ(platform::ThousandSeparator, milhar);
+    }
+    platform::resetFormatSettings();
+}
+
 // Totals with rows in every order: a row without weight counts as a piece, another table of the
 // same day and line adds to the day only, a table of another day to nothing.
 TEST_F(Estacao, TotaisDeVariasOrdensETabelas) {
@@ -471,6 +530,53 @@ TEST_F(Estacao, TaraFixa) {
     f->SpeedButton4->click();
     EXPECT_TRUE(f->cbGancheira->isChecked());
     EXPECT_TRUE(mostrou("A tara da Gancheira foi fixada nos parâmetros com o valor atual!"));
+}
+
+// F8 checks the hook rack with its own tare (the product's, else the company's fixed one, else 0)
+// and keeps it: the trolley tare is counted once in the total.
+TEST_F(Estacao, F8MantemATaraDaGancheira) {
+    balancaSemRede();
+    struct Caso {
+        const char* nome;
+        std::vector<const char*> sql;
+        const char* produto;      // typed before F8
+        double gancheira;         // the hook-rack field after F8
+        const char* total;        // Label19
+        const char* informacao;   // null: none
+    } casos[] = {
+        {"sem tara própria", {}, "", 0, "-3.300", nullptr},
+        {"tara fixa da empresa",
+         {"UPDATE VORKA_PCP.PARAMETROS SET TARA_FIXA_DESOSSA = 1, TARA_CARRETILHA = 2.5, TARA_GANCHEIRA = 1.2"}, "", 1.2, "-3.700",
+         "A tara da Gancheira foi fixada nos parâmetros com o valor atual!"},
+        {"tara do produto", {"UPDATE VORKA_VEN.PRODUTO SET TARA_CARRETILHA = 2, TARA_GANCHEIRA = 1.5 WHERE CODIGO_PRODUTO = '1010'"},
+         "1010", 1.5, "-3.500",
+         "A tara da Gancheira foi fixada nos parâmetros com o valor atual de acordo com o produto informado!"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        db.exec(QStringLiteral("UPDATE VORKA_PCP.PARAMETROS SET TARA_FIXA_DESOSSA = 0"));
+        db.exec(QStringLiteral("UPDATE VORKA_VEN.PRODUTO SET TARA_CARRETILHA = NULL, TARA_GANCHEIRA = NULL"));
+        for (const char* s : c.sql) db.exec(QString::fromUtf8(s));
+        auto f = abre();
+        if (*c.produto) {
+            f->Edit3->setText(QString::fromLatin1(c.produto));
+            f->Edit3Exit();
+        }
+        testsupport::clearMessages();
+        QTest::keyClick(f.get(), Qt::Key_F8);
+        ASSERT_TRUE(f->cbGancheira->isChecked());
+        EXPECT_DOUBLE_EQ(f->edtTaraGancheira->value(), c.gancheira);
+        EXPECT_EQ(f->Label19->text(), c.total);
+        EXPECT_DOUBLE_EQ(f->TaraTotal(), -QString::fromLatin1(c.total).toDouble());
+        EXPECT_EQ(textos(), c.informacao ? QStringList{QString::fromUtf8(c.informacao)} : QStringList());
+        // the box checked by hand gets the same tare; F8 again unchecks it
+        QTest::keyClick(f.get(), Qt::Key_F8);
+        EXPECT_FALSE(f->cbGancheira->isChecked());
+        EXPECT_EQ(f->edtTaraGancheira->value(), 0);
+        f->cbGancheira->click();
+        EXPECT_DOUBLE_EQ(f->edtTaraGancheira->value(), c.gancheira);
+        EXPECT_EQ(f->Label19->text(), c.total);
+    }
 }
 
 // A refused negative tare gives back the field's last value; the totals never see it.
@@ -578,7 +684,7 @@ TEST_F(Estacao, LoteForaDaFamilia) {
 }
 
 // Species offered by the user's lots (the user by equality: "_" in a name matches nothing else),
-// and a species without weight classes.
+// and a species without weight classes: leaving its box tells so and keeps the focus there.
 TEST_F(Estacao, EspeciesDoUsuario) {
     balancaSemRede();
     db.insert("VORKA_PEC.ESPECIE_GADO", {{"ID_ESPECIE_GADO", 1}, {"DESCRICAO", "Bovino"}});
@@ -591,13 +697,24 @@ TEST_F(Estacao, EspeciesDoUsuario) {
     auto f = abre();
     ASSERT_EQ(f->DBLookupComboBox1->count(), 1);
     EXPECT_EQ(f->DBLookupComboBox1->currentText(), "Bovino");
-    f->DBLookupComboBox1Exit();
-    EXPECT_TRUE(mostrou("Não existe faixa cadastrada para a espécie selecionada! Cadastre antes de dar continuidade ao "
-                        "processo!"));
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+    testsupport::clearMessages();
+    f->DBLookupComboBox1->setFocus();
+    ASSERT_TRUE(f->DBLookupComboBox1->hasFocus());
+    QTest::keyClick(f->DBLookupComboBox1, Qt::Key_Tab);
+    EXPECT_EQ(textos(), QStringList{"Não existe faixa cadastrada para a espécie selecionada! Cadastre antes de dar continuidade ao "
+                                    "processo!"});
+    // back on the species box once the message has given the window back
+    EXPECT_EQ(f->focusWidget(), f->DBLookupComboBox1);
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+    EXPECT_TRUE(f->DBLookupComboBox1->hasFocus());
     testsupport::clearMessages();
     db.insert("VORKA_PEC.CLASSIFICACAO_PESAGEM", {{"ID_CLASSIFICACAO_PESAGEM", 1}, {"ID_ESPECIE_GADO", 1}});
-    f->DBLookupComboBox1Exit();
-    EXPECT_TRUE(testsupport::messages().empty());
+    QTest::keyClick(f->DBLookupComboBox1, Qt::Key_Tab);
+    EXPECT_TRUE(testsupport::messages().empty()) << textos().join(" | ").toStdString();
+    EXPECT_NE(f->focusWidget(), f->DBLookupComboBox1);
 }
 
 // The weighing refused for a closed order: message, every control disabled but "&Sair".
@@ -613,6 +730,13 @@ TEST_F(Estacao, OrdemEncerradaRecusaPesagem) {
     const int antes = int(testsupport::messages().size());
     QTest::keyClick(f.get(), Qt::Key_F1);
     EXPECT_EQ(int(testsupport::messages().size()), antes);
+    // the entry modes are locked with the rest: "Manual" clicked changes nothing
+    EXPECT_FALSE(f->cxRadioGroup1->isEnabled());
+    EXPECT_FALSE(f->cxRadioGroup1->Item(1)->isEnabled());
+    QTest::mouseClick(f->cxRadioGroup1->Item(1), Qt::LeftButton);
+    EXPECT_EQ(f->cxRadioGroup1->ItemIndex(), 0);
+    EXPECT_FALSE(f->B_Confirma->isEnabled());
+    EXPECT_TRUE(f->Edit2->isReadOnly());
 }
 
 // Opening the weighing under production control: refused only for an order that control has not
@@ -672,13 +796,14 @@ TEST_F(Estacao, AvisoDePesagem) {
         abertoAposEsc = m->isVisible();
         m->B_Cancelar->click();
     });
-    EXPECT_FALSE(f->MostraAviso(QStringLiteral("Peso fora da faixa"), log));
+    EXPECT_FALSE(f->MostraAviso(QStringLiteral("Peso fora da faixa"), log, 189));
     EXPECT_TRUE(abertoAposEsc);
     EXPECT_TRUE(f->Cancelou);
     EXPECT_FALSE(f->PermiteGravar);
     ASSERT_EQ(db.count("VORKA_PEC.PESAGEM_DESOSSA_LOG"), 1);
     const QString sql = QStringLiteral("SELECT %1 FROM VORKA_PEC.PESAGEM_DESOSSA_LOG");
-    EXPECT_EQ(db.scalar(sql.arg("ID_PESAGEM_DESOSSA")).toInt(), 41);
+    // the refused weighing, not the grid's current row (41)
+    EXPECT_EQ(db.scalar(sql.arg("ID_PESAGEM_DESOSSA")).toInt(), 189);
     EXPECT_EQ(db.scalar(sql.arg("USERNAME")).toString(), usuario);
     EXPECT_EQ(db.scalar(sql.arg("DESCRICAO")).toString(), log);
     EXPECT_EQ(db.scalar(sql.arg("LIBERACAO")).toInt(), 1);
@@ -689,4 +814,8 @@ TEST_F(Estacao, AvisoDePesagem) {
     EXPECT_FALSE(f->MostraAviso(QStringLiteral("Peso fora da faixa"), log));
     EXPECT_TRUE(f->Cancelou);
     EXPECT_EQ(db.count("VORKA_PEC.PESAGEM_DESOSSA_LOG"), 1);
+    // a warning about no particular weighing logs none
+    answerNext([](QWidget* w) { qobject_cast<TF_MensagensPesagemDesossa*>(w)->B_Cancelar->click(); });
+    EXPECT_FALSE(f->MostraAviso(QStringLiteral("Lote"), QStringLiteral(" ID_PESAGEM: 0 NÚMERO: 2 PESO: 0 ")));
+    EXPECT_TRUE(db.scalar("SELECT ID_PESAGEM_DESOSSA FROM VORKA_PEC.PESAGEM_DESOSSA_LOG WHERE DESCRICAO LIKE ' ID_PESAGEM: 0%'").isNull());
 }

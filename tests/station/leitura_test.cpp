@@ -92,6 +92,28 @@ TEST_F(Leitura, CaixaLidaNoLeitorGravaNaHoraEDepoisERecusada) {
     EXPECT_TRUE(f->v_erro);
 }
 
+// The box a Leitor booking consumed stays on the station, but it is not the next booking's: in
+// Manual the weight typed is booked at the first F5, without a box and without consuming box 70
+// again.
+TEST_F(Leitura, CaixaDaLeituraAnteriorNaoPrendeAProximaPesagem) {
+    auto f = abre();
+    digita(*f, kCaixa);
+    ASSERT_EQ(linhas(), QStringList({"70:20:L:00012345"})) << textos().join(" | ").toStdString();
+    testsupport::clearMessages();
+    f->cxRadioGroup1->Item(station::mManual)->click();
+    ASSERT_EQ(f->cxRadioGroup1->ItemIndex(), station::mManual);
+    f->Edit2->setText(QStringLiteral("5"));
+    f->B_Confirma->click();
+    EXPECT_EQ(linhas(), QStringList({"70:20:L:00012345", ":5:M:"})) << textos().join(" | ").toStdString();
+    EXPECT_TRUE(textos().isEmpty()) << textos().join(" | ").toStdString();
+    EXPECT_FALSE(f->v_erro);
+    EXPECT_EQ(saidas(70), 2);
+    f->Edit2->setText(QStringLiteral("6"));
+    f->B_Confirma->click();
+    EXPECT_EQ(linhas().size(), 3);
+    EXPECT_TRUE(textos().isEmpty()) << textos().join(" | ").toStdString();
+}
+
 // A serial reader: the code travels through a pseudo-terminal and the packet splitter with the
 // terminal's terminator, and the box is booked as if typed.
 TEST_F(Leitura, LeitorSerialNumPseudoTerminal) {

@@ -196,6 +196,51 @@ TEST_F(PesagemSerial, RequisicaoSoConfirmaPesoDecodificado) {
     EXPECT_TRUE(testsupport::messages().front().text.startsWith("Erro na Rotina de Pesagem Genérica. Erro:"));
 }
 
+// A request/response scale: F5 sends the read command; the answer's weight is the one booked
+// (13.30 − the 3.3 trolley = 10); an answer that cannot be decoded books nothing, and the next F5
+// asks again.
+TEST_F(PesagemSerial, RequisicaoGravaOPesoDaResposta) {
+    balanca(1, "S", QStringLiteral("COM7"), 0, {{"PROTOCOLO_CAPTURA_PESO", 1}, {"COMANDO_LEITURA_BALANCA", 5}});
+    auto f = abreComProduto();
+    ASSERT_EQ(f->SpeedButton10->text(), "F1-E&ncerrar");
+    auto pesos = [&] {
+        QStringList l;
+        oradb::Query q(&db.owner());
+        q.SQL.setText(QStringLiteral("SELECT PESO FROM VORKA_PEC.PESAGEM_DESOSSA ORDER BY NUMERO"));
+        q.Open();
+        for (q.First(); !q.Eof(); q.Next()) l << q.Fields(0).AsString();
+        return l;
+    };
+    struct Passo {
+        QByteArray resposta;
+        QStringList gravados;
+    } passos[] = {
+        {generico(13.30, true), {"10"}},
+        {QByteArray("\x02") + "12#4X0" + "E\x03", {"10"}},
+        {generico(8.30, false), {"10", "5"}},
+    };
+    for (const Passo& p : passos) {
+        SCOPED_TRACE(p.resposta.toStdString());
+        testsupport::clearMessages();
+        const int antes = f->confirmacoes;
+        ASSERT_TRUE(f->B_Confirma->isEnabled());
+        f->B_Confirma->click();
+        EXPECT_EQ(pty->read(1), QByteArray("\x05"));
+        EXPECT_EQ(f->confirmacoes, antes + 1);  // the press only asked
+        pty->write(p.resposta);
+        if (p.gravados.size() > pesos().size())
+            EXPECT_TRUE(waitFor([&] { return f->confirmacoes == antes + 2; }));
+        else
+            waitFor([] { return false; }, 200);
+        EXPECT_EQ(pesos(), p.gravados);
+        EXPECT_TRUE(textos().isEmpty()) << textos().join(" | ").toStdString();
+        EXPECT_EQ(f->SpeedButton10->text(), "F1-E&ncerrar");
+        platform::timers::advance(3000);
+        EXPECT_TRUE(f->lblAguardandoPesagem->isVisibleTo(f.get()));
+    }
+    EXPECT_EQ(db.count("VORKA_PEC.PESAGEM_DESOSSA_LOG"), 0);
+}
+
 // A network scale: a frame split over two reads is decoded once; a lost connection shows the
 // disconnected state and comes back by itself.
 TEST_F(Estacao, BalancaDeRede) {

@@ -17,6 +17,8 @@ QString ShortDateFormat = QStringLiteral("dd/mm/yyyy");
 QString LongTimeFormat = QStringLiteral("hh:nn:ss");
 QString ShortTimeFormat = QStringLiteral("hh:nn");
 
+FormatSettings CurrentFormatSettings() { return FormatSettings{DecimalSeparator, ThousandSeparator}; }
+
 void resetFormatSettings() {
     DecimalSeparator = QLatin1Char(',');
     ThousandSeparator = QLatin1Char('.');
@@ -93,19 +95,19 @@ QStringList splitSections(const QString& mask) {
     return r;
 }
 
-QString groupThousands(const QString& digits) {
-    if (ThousandSeparator.isNull()) return digits;
+QString groupThousands(const QString& digits, QChar separator) {
+    if (separator.isNull()) return digits;
     QString r;
     int n = digits.size();
     for (int i = 0; i < n; ++i) {
         r += digits[i];
         int left = n - 1 - i;
-        if (left > 0 && left % 3 == 0) r += ThousandSeparator;
+        if (left > 0 && left % 3 == 0) r += separator;
     }
     return r;
 }
 
-QString formatSection(const QString& sec, double value, bool withSign) {
+QString formatSection(const QString& sec, double value, bool withSign, const FormatSettings& fs) {
     // Scan the placeholders.
     int intPlaces = 0, fracPlaces = 0, fracZeros = 0, intMin = 0;
     bool thousands = false, seenPoint = false, seenZero = false;
@@ -158,7 +160,7 @@ QString formatSection(const QString& sec, double value, bool withSign) {
             if (!seenPoint) {
                 seenPoint = true;
                 if (!fracDigits.isEmpty() && !pointWritten) {
-                    out += DecimalSeparator;
+                    out += fs.decimalSeparator;
                     pointWritten = true;
                 }
             }
@@ -167,7 +169,7 @@ QString formatSection(const QString& sec, double value, bool withSign) {
         if (c == QLatin1Char('0') || c == QLatin1Char('#')) {
             if (!seenPoint) {
                 if (thousands) {
-                    if (intIndex == 0) out += groupThousands(intDigits);
+                    if (intIndex == 0) out += groupThousands(intDigits, fs.thousandSeparator);
                 } else {
                     // right-aligned: the first placeholder takes any surplus digits
                     int surplus = intDigits.size() - intPlaces;
@@ -191,8 +193,10 @@ QString formatSection(const QString& sec, double value, bool withSign) {
 
 }  // namespace
 
-QString FormatFloat(const QString& mask, double value) {
-    if (mask.isEmpty()) return FloatToStr(value);
+QString FormatFloat(const QString& mask, double value) { return FormatFloat(mask, value, CurrentFormatSettings()); }
+
+QString FormatFloat(const QString& mask, double value, const FormatSettings& fs) {
+    if (mask.isEmpty()) return FloatToStr(value, fs);
     QStringList secs = splitSections(mask);
     QString sec = secs.value(0);
     bool sign = true;
@@ -209,19 +213,21 @@ QString FormatFloat(const QString& mask, double value) {
             for (int i = dot + 1; i < secs[0].size(); ++i)
                 if (secs[0][i] == QLatin1Char('0') || secs[0][i] == QLatin1Char('#')) ++places;
         decimalParts(value, places, a, b);
-        if (a.isEmpty() && b.count(QLatin1Char('0')) == b.size()) return formatSection(secs[2], 0, false);
+        if (a.isEmpty() && b.count(QLatin1Char('0')) == b.size()) return formatSection(secs[2], 0, false, fs);
     }
-    return formatSection(sec, value, sign);
+    return formatSection(sec, value, sign, fs);
 }
 
-QString FloatToStr(double value) {
+QString FloatToStr(double value) { return FloatToStr(value, CurrentFormatSettings()); }
+
+QString FloatToStr(double value, const FormatSettings& fs) {
     if (std::isnan(value)) return QStringLiteral("NAN");
     if (std::isinf(value)) return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
     QString s = QString::number(value, 'g', 15);
     if (s.contains(QLatin1Char('e'))) {
         s = s.toUpper();
     }
-    s.replace(QLatin1Char('.'), DecimalSeparator);
+    s.replace(QLatin1Char('.'), fs.decimalSeparator);
     return s;
 }
 

@@ -20,10 +20,19 @@ extern QString LongTimeFormat;   // default "hh:nn:ss"
 extern QString ShortTimeFormat;  // default "hh:nn"
 void resetFormatSettings();
 
+// Separators given to one call, whatever the process-wide ones are (a screen with its own).
+struct FormatSettings {
+    QChar decimalSeparator = QLatin1Char(',');
+    QChar thousandSeparator = QLatin1Char('.');
+};
+FormatSettings CurrentFormatSettings();  // the process-wide separators
+
 // Mask sections "positive;negative;zero"; '0' digit, '#' optional digit, '.' decimal point,
 // ',' thousands grouping, quoted text and other characters copied.
 QString FormatFloat(const QString& mask, double value);
+QString FormatFloat(const QString& mask, double value, const FormatSettings& settings);
 QString FloatToStr(double value);                 // up to 15 significant digits
+QString FloatToStr(double value, const FormatSettings& settings);
 double StrToFloat(const QString& text);           // raises Exception on bad text
 bool TryStrToFloat(const QString& text, double& value);
 QString IntToStr(qint64 v);

@@ -174,7 +174,8 @@ QString DataSetModel::cellText(int dataRow, const Column& c) const {
     if (v.isNull()) return {};
     if (v.kind() == oradb::Variant::Date)
         return FormatDateTime(c.displayFormat.isEmpty() ? ShortDateFormat : c.displayFormat, v.toDateTime());
-    if (v.isNumeric() && !c.displayFormat.isEmpty()) return FormatFloat(c.displayFormat, v.toDouble());
+    if (v.isNumeric() && !c.displayFormat.isEmpty())
+        return FormatFloat(c.displayFormat, v.toDouble(), c.numberFormat.value_or(CurrentFormatSettings()));
     if (v.isNumeric()) return oradb::numberText(v.toDouble());
     return v.toString();
 }
@@ -197,7 +198,8 @@ double DataSetModel::footerValue(const Column& c) const {
 QString DataSetModel::footerText(const Column& c) const {
     if (c.footer == Summary::None || !query_ || !query_->Active()) return {};
     const double v = footerValue(c);
-    return c.footerFormat.isEmpty() ? FloatToStr(v) : FormatFloat(c.footerFormat, v);
+    const FormatSettings fs = c.numberFormat.value_or(CurrentFormatSettings());
+    return c.footerFormat.isEmpty() ? FloatToStr(v, fs) : FormatFloat(c.footerFormat, v, fs);
 }
 
 QVariant DataSetModel::data(const QModelIndex& index, int role) const {

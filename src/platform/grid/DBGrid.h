@@ -7,6 +7,7 @@
 // query (setRecNo), and a query that scrolls moves the grid's selection. Reopening the query
 // reloads the rows and footer.
 #include "oradb/query.h"
+#include "platform/format/Format.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -15,6 +16,7 @@
 #include <QTableView>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace platform::grid {
@@ -38,6 +40,8 @@ struct Column {
     Summary footer = Summary::None;
     QString footerFormat;   // mask of the footer value ("0")
     int width = 80;
+    // separators of this column's numbers; none: the process-wide ones
+    std::optional<FormatSettings> numberFormat;
 };
 
 // Look of one cell as the screen's draw handler leaves it.

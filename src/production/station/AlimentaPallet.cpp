@@ -314,6 +314,7 @@ bool limitesDaPesagem(TF_PesagemDesossaDetalhe& f, double peso, bool verifica, d
     aviso->Label1->setText(TextoPesoInvalido(peso, limites));
     aviso->B_Continuar->hide();
     f.Mensagem = TextoMensagem(true, id, f.numero_carcaca, peso);
+    f.idPesagemAviso = id;
     f.TocarSom(1);
     f.MarcaFalha(false);
     aviso->ShowModal();
@@ -625,8 +626,8 @@ bool TF_PesagemDesossaDetalhe::carregaPalletAgrupadoPorLote() {
     if (NumEdit1->isVisible() || edtTaraGancheira->isVisible()) {
         const double tara = Quilos(Gramas(NumEdit1->value()) + Gramas(edtTaraGancheira->value()) + Gramas(vTaraTotalRecipiente) +
                                    Gramas(edtTaraBalancim->value()));
-        Label19->setText(QStringLiteral("-") + platform::FormatFloat(QStringLiteral("0.000"), tara));
-        Label22->setText(platform::FormatFloat(QStringLiteral("0.000"), Label8->text().toDouble() - tara));
+        Label19->setText(QStringLiteral("-") + Formata(QStringLiteral("0.000"), tara));
+        Label22->setText(Formata(QStringLiteral("0.000"), Label8->text().toDouble() - tara));
     }
     // 4
     if ((tipo != QLatin1String("OP") && tipo != QLatin1String("RP")) || modo != mLeitorBalanca) return false;

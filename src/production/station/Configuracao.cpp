@@ -14,9 +14,11 @@
 #include "ui/base/Mensagem.h"
 
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QInputDialog>
 #include <QLocale>
 #include <QStandardItemModel>
+#include <functional>
 #include <memory>
 
 TF_PesagemDesossaDetalhe* F_PesagemDesossaDetalhe = nullptr;
@@ -31,12 +33,33 @@ constexpr int kLayoutsGrf = 99;
 
 void erro(const QString& texto) { platform::MessageBox(texto, QStringLiteral("Erro"), platform::MsgIcon::Error); }
 
-// "##,###,##0.00" with "," for thousands and "." for decimals, whatever the host's locale.
-QString milhar(double v, int casas) {
-    QLocale c(QLocale::C);
-    c.setNumberOptions(QLocale::DefaultNumberOptions);
-    return c.toString(v, 'f', casas);
-}
+// The totals' weights: "##,###,##0.00" with the station's separators.
+QString milhar(double v) { return Formata(QStringLiteral("##,###,##0.00"), v); }
+
+// Runs a control's exit handler when the focus moves to another control of the screen; the
+// control's own list and a switch to another window are not leaving it.
+class AoSair : public QObject {
+public:
+    AoSair(QWidget* controle, std::function<void()> handler) : QObject(controle), handler_(std::move(handler)) {
+        controle->installEventFilter(this);
+    }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        // a control whose signals are blocked belongs to a screen being destroyed
+        if (e->type() == QEvent::FocusOut && !rodando_ && !o->signalsBlocked()) {
+            const Qt::FocusReason razao = static_cast<QFocusEvent*>(e)->reason();
+            if (razao != Qt::ActiveWindowFocusReason && razao != Qt::PopupFocusReason) {
+                rodando_ = true;
+                platform::guard(o, handler_);
+                rodando_ = false;
+            }
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> handler_;
+    bool rodando_ = false;
+};
 
 QString quatroDigitos(double v) { return QStringLiteral("%1").arg(qlonglong(std::llround(v)), 4, 10, QLatin1Char('0')); }
 
@@ -127,7 +150,11 @@ void TF_PesagemDesossaDetalhe::ligaEventos() {
     connect(cmbBalanca, &QComboBox::activated, this, [this] { cmbBalancaClick(); });
     connect(b_Liga, &QCheckBox::clicked, this, [this](bool on) { on ? b_LigaOn() : b_LigaOff(); });
     connect(ChkPesagemManual, &QCheckBox::clicked, this, [this] { ChkPesagemManualClick(); });
-    connect(cbGancheira, &QCheckBox::clicked, this, [this] { cbGancheiraClick(); });
+    connect(cbGancheira, &QCheckBox::clicked, this, [this](bool marcada) {
+        // checked by hand: the same hook-rack tare as F8 gives
+        if (marcada && !alterandoGancheira && !leituraRastreabilidadeAberta) taraGancheiraMarcada(true);
+        cbGancheiraClick();
+    });
     connect(SpinGancheira, &QSpinBox::valueChanged, this, [this] { SpinGancheiraChange(); });
     connect(chkBalancim, &QCheckBox::clicked, this, [this] { chkBalancimClick(); });
     connect(NumEdit1, &QDoubleSpinBox::editingFinished, this, [this] { NumEdit1Exit(); });
@@ -139,6 +166,7 @@ void TF_PesagemDesossaDetalhe::ligaEventos() {
     connect(Edit2, &QLineEdit::editingFinished, this, [this] { Edit2Exit(); });
     connect(nEdtQtdManual, &QDoubleSpinBox::editingFinished, this, [this] { nEdtQtdManualExit(); });
     connect(DBLookupComboBox1, &QComboBox::activated, this, [this] { DBLookupComboBox1CloseUp(); });
+    new AoSair(DBLookupComboBox1, [this] { DBLookupComboBox1Exit(); });
     connect(ComDataPacketBalanca, &platform::TComDataPacket::Packet, this, [this](const QString& p) {
         if (ComDataPacketBalanca->ClientSocket()) ssClientBalancaRead(p);
         else ComDataPacketBalancaPacket(p);
@@ -527,6 +555,15 @@ void TF_PesagemDesossaDetalhe::aplicaModo(int modo) {
         Pesando = false;
         Panel_Etiqueta->setVisible(h.painelEtiqueta);
         if (modo != mLeitorBalanca) btnOp->hide();
+        // an order whose product moves by lot starts with that product in the field, validated
+        if (Q_OrdemProducao.Active() &&
+            Q_OrdemProducao.Locate(QStringLiteral("ID_ORDEM_PRODUCAO"), {oradb::Variant(OrdemAtual())}) &&
+            Q_OrdemProducao.FieldByName(QStringLiteral("FORMA_MOVIMENTACAO")).AsString() == QLatin1String("L")) {
+            produtos_.sequencialProdutoOrdem = Q_OrdemProducao.FieldByName(QStringLiteral("SEQUENCIAL_PRODUTO")).AsFloat();
+            Edit3->setText(Q_OrdemProducao.FieldByName(QStringLiteral("CODIGO_PRODUTO")).AsString());
+            Edit3Exit();
+            btnOp->show();
+        }
         SpeedButton10->setEnabled(h.botaoPesagem);
         pnlPeso->setVisible(h.painelPeso);
         SpeedButton10->setText(h.legendaF1);
@@ -642,9 +679,9 @@ void TF_PesagemDesossaDetalhe::AtualizaGrids() {
                 lblUnidadeProduto->setText(Q_Total.FieldByName(QStringLiteral("UNIDADE")).AsString());
         }
         p.qr->setText(quatroDigitos(qr));
-        p.pr->setText(milhar(pr, 2));
+        p.pr->setText(milhar(pr));
         p.qf->setText(quatroDigitos(qp - qr));
-        p.pf->setText(milhar(Quilos(Gramas(pp) - Gramas(pr)), 2));
+        p.pf->setText(milhar(Quilos(Gramas(pp) - Gramas(pr))));
     }
     pnlTotalOrdem->show();
     pnlTotalDia->show();

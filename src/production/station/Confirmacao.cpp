@@ -18,6 +18,7 @@
 #include "ui/base/Mensagem.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -228,6 +229,7 @@ void TF_PesagemDesossaDetalhe::VerificaRendimentoFamilia(int modo, double id, do
         f->Label1->setText(texto);
         f->B_Continuar->hide();
         Mensagem = TextoMensagem(false, id, numero_carcaca, pesoPorPeca);
+        idPesagemAviso = id;
         TocarSom(1);
         f->ShowModal();
         MarcaFalha(true);
@@ -444,6 +446,7 @@ void TF_PesagemDesossaDetalhe::B_ConfirmaClick(QObject* sender) {
                 Edit4->setFocus();
                 auto f = aviso(t, tamanho);
                 Mensagem = TextoMensagem(false, 0, numero_carcaca, PesoPorPeca);
+                idPesagemAviso = 0;
                 TocarSom(1);
                 falha();
                 f->ShowModal();
@@ -480,6 +483,7 @@ void TF_PesagemDesossaDetalhe::B_ConfirmaClick(QObject* sender) {
             SpeedButton10Click();
             auto f = aviso(TextoPesoInvalido(PesoPorPeca, limites), 16);
             Mensagem = TextoMensagem(true, id, numero_carcaca, PesoPorPeca);
+            idPesagemAviso = id;
             TocarSom(1);
             falha();
             f->ShowModal();
@@ -500,6 +504,7 @@ void TF_PesagemDesossaDetalhe::B_ConfirmaClick(QObject* sender) {
         etiquetasEnviadas = 0;
         QStringList numerosGravados;
         std::vector<double> idsGravados;
+        std::vector<double> caixasDestaGravacao;
         bool saiu = false;
         bool excecao = false;
         // 27
@@ -544,6 +549,16 @@ void TF_PesagemDesossaDetalhe::B_ConfirmaClick(QObject* sender) {
                 }
                 if (id_lote_entrada == 0 && !Q_RegistroQuarteio.IsEmpty())
                     id_lote_entrada = Q_RegistroQuarteio.FieldByName(QStringLiteral("ID_LOTE_ENTRADA")).AsFloat();
+                // the box an earlier booking consumed is still on the station: it is not this booking's
+                if (!daLinha) {
+                    auto gravada = [&](double caixa) {
+                        return caixa != 0 && std::count(caixasGravadas_.begin(), caixasGravadas_.end(), caixa) > 0;
+                    };
+                    if (Q_LoteEntrada.Active() && !Q_LoteEntrada.IsEmpty() &&
+                        gravada(Q_LoteEntrada.FieldByName(QStringLiteral("ID_LOTE_ENTRADA")).AsFloat()))
+                        Q_LoteEntrada.Close();
+                    if (gravada(id_lote_entrada)) id_lote_entrada = 0;
+                }
                 const bool caixaLida = Q_LoteEntrada.Active() && !Q_LoteEntrada.IsEmpty();
                 if (id_lote_entrada == 0 && caixaLida)
                     id_lote_entrada = Q_LoteEntrada.FieldByName(QStringLiteral("ID_LOTE_ENTRADA")).AsFloat();
@@ -676,7 +691,11 @@ void TF_PesagemDesossaDetalhe::B_ConfirmaClick(QObject* sender) {
                 else if (quarteia) consumida = caixaNova;
                 else consumida = id_lote_entrada;
                 v.setId("ID_LOTE_ENTRADA", consumida);
-                if (consumida != caixaNova) caixaLivre(consumida);
+                // the box read for this booking: not consumed by another station since it was read
+                if (consumida != caixaNova && !std::count(caixasDestaGravacao.begin(), caixasDestaGravacao.end(), consumida)) {
+                    caixaLivre(consumida);
+                    caixasDestaGravacao.push_back(consumida);
+                }
                 if (Contexto.localProducao != 0) v.set("ID_LOCAL_PRODUCAO", Contexto.localProducao);
                 // the lot must admit the species of each rack label
                 if (daLinha && utiliza_rendimento == 1) {
@@ -774,6 +793,7 @@ void TF_PesagemDesossaDetalhe::B_ConfirmaClick(QObject* sender) {
                 if (!saiu && !excecao) gravadasSemLer_ = idsGravados;
             } catch (const std::exception& e) {
                 if (base->InTransaction()) base->Rollback();
+                caixasDestaGravacao.clear();
                 TocarSom(1);
                 falha();
                 excecao = true;
@@ -791,6 +811,8 @@ void TF_PesagemDesossaDetalhe::B_ConfirmaClick(QObject* sender) {
         }
         // a booked box is the station at work, keyed or weighed automatically: no idle stop
         if (!saiu && !excecao && !idsGravados.empty()) platform::Application::ReportActivity(this);
+        // the boxes consumed by rows that stay: a later booking never consumes them again
+        if (!excecao && !idsGravados.empty() && !caixasDestaGravacao.empty()) caixasGravadas_ = caixasDestaGravacao;
         if (ChkPesagemManual->isChecked() && leitor_usb) {
             Edit6->setEnabled(true);
             Edit6->setFocus();

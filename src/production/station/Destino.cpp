@@ -127,7 +127,7 @@ const char* const kSqlClassificacaoChile = R"(SELECT DP.CLASSIFICACOES_PERMITIDA
  WHERE DP.ID_DESTINO_PROCEDENCIA = :ID_DESTINO_PROCEDENCIA AND DP.ID_DESTINO_ABATE = :ID_DESTINO_ABATE
    AND INSTR(';' || REPLACE(DP.CLASSIFICACOES_PERMITIDAS, ' ', '') || ';', ';' || :CLASSIFICACAO || ';') > 0)";
 
-QString numero(double v) { return platform::FloatToStr(v); }
+QString numero(double v) { return station::Numero(v); }
 QString textoData(const oradb::Field& f) {
     return f.IsNull() ? QString() : platform::FormatDateTime(QStringLiteral("dd/mm/yyyy"), f.AsDateTime());
 }

@@ -96,8 +96,9 @@ void TF_PesagemDesossaDetalhe::GravaLog() {
     q.SQL.Add(QStringLiteral("  (ID_PESAGEM_DESOSSA_LOG, ID_PESAGEM_DESOSSA, DATA, USERNAME, DESCRICAO, LIBERACAO, ID_ORDEM_PRODUCAO)"));
     q.SQL.Add(QStringLiteral("VALUES (VORKA_PEC.SQ_PESAGEM_DESOSSA_LOG.NEXTVAL, :ID_PESAGEM_DESOSSA, :DATA, :USERNAME, :DESCRICAO, 1,"));
     q.SQL.Add(QStringLiteral("        :ID_ORDEM_PRODUCAO)"));
-    if (Q_Principal.Active() && !Q_Principal.IsEmpty())
-        q.ParamByName(QStringLiteral("ID_PESAGEM_DESOSSA")).setAsFloat(Q_Principal.FieldByName(QStringLiteral("ID_PESAGEM_DESOSSA")).AsFloat());
+    // the weighing the warning refused (its id was drawn but never booked), not the grid's row
+    if (idPesagemAviso != 0)
+        q.ParamByName(QStringLiteral("ID_PESAGEM_DESOSSA")).setAsFloat(idPesagemAviso);
     else
         q.ParamByName(QStringLiteral("ID_PESAGEM_DESOSSA")).setValue(oradb::Variant());  // null, typed
     q.ParamByName(QStringLiteral("DATA")).setAsDateTime(platform::clock::Date());
@@ -107,7 +108,7 @@ void TF_PesagemDesossaDetalhe::GravaLog() {
     q.ExecSQL();
 }
 
-bool TF_PesagemDesossaDetalhe::MostraAviso(const QString& texto, const QString& textoLog) {
+bool TF_PesagemDesossaDetalhe::MostraAviso(const QString& texto, const QString& textoLog, double idPesagem) {
     Ocupado ocupado(*this);
     auto f = std::make_unique<TF_MensagensPesagemDesossa>(this);
     QFont fonte = f->Label1->font();
@@ -116,6 +117,7 @@ bool TF_PesagemDesossaDetalhe::MostraAviso(const QString& texto, const QString& 
     f->Label1->setText(texto);
     f->B_Continuar->hide();
     Mensagem = textoLog.left(250);
+    idPesagemAviso = idPesagem;
     TocarSom(1);
     f->ShowModal();
     PermiteGravar = !Cancelou;

@@ -229,6 +229,13 @@ void TF_PesagemDesossaDetalhe::processaQuadro(const QString& frame) {
             q.bruto = l.Valor;
         }
         if (ConfirmaRequisicao(q)) {
+            // the answer's weight is the one confirmed: the request closed the reading (Pesando),
+            // so the routine above did not take it
+            const double tara = std::abs(Label19->text().toDouble());
+            Peso_Gravar = Quilos(Gramas(q.bruto) - Gramas(tara));
+            Label8->setText(Kg3(q.bruto));
+            Label22->setText(Kg3(Peso_Gravar));
+            Edit2->setText(Kg3(Peso_Gravar));
             lblAguardandoPesagem->hide();
             B_ConfirmaClick(ComDataPacketBalanca);
         }

@@ -266,6 +266,7 @@ public:
     // Release warning.
     bool Cancelou = false;
     QString Mensagem;
+    double idPesagemAviso = 0;  // the refused weighing the warning is about; 0: none
     // Set while the traceability labels are being read (the reading summary is open).
     bool leituraRastreabilidadeAberta = false;
     // Confirmations asked so far and the weights offered.
@@ -348,7 +349,7 @@ public:
     void CriaListaBalancas();
     void ConfiguraRotinaBalanca();
     void AjustaSeletorBalanca();
-    void AjustaSeparadores() {}  // numbers are formatted without the host's locale
+    void AjustaSeparadores() {}  // the station formats with its own separators (station::Separadores)
 
     // box confirmation
     void B_ConfirmaClick(QObject* sender = nullptr);
@@ -356,7 +357,7 @@ public:
     // messages
     void GravaLog();
     // Shows the blocking warning (no release) with the log text; returns !Cancelou.
-    bool MostraAviso(const QString& texto, const QString& textoLog);
+    bool MostraAviso(const QString& texto, const QString& textoLog, double idPesagem = 0);
     // Refusal: the modal message panel with the error sound, v_erro set.
     void Recusa(const QString& texto, int tamanho);
 
@@ -565,6 +566,7 @@ private:
     void aplicaModo(int modo);
     void layoutsEmUso(int chave);
     bool recusaTaraNegativa(QDoubleSpinBox* campo, double ultima, const QString& mensagem);
+    void taraGancheiraMarcada(bool peloOperador);
     station::EntradaModo entradaModo(int modo);
     void legendaF1(bool aberta);
     void processaQuadro(const QString& frame);
@@ -584,7 +586,8 @@ private:
     int descartados_ = 0;
     // label reading
     int leiturasDescartadas_ = 0;
-    double palletPendente_ = 0;  // the pallet a box read alone takes apart once it is accepted
+    double palletPendente_ = 0;
+    std::vector<double> caixasGravadas_;  // raw-material boxes the last booking consumed  // the pallet a box read alone takes apart once it is accepted
     void descartaLeitura(const QString& texto, int tamanho);
     void rejeitaLeitura(const QString& texto, int tamanho);
     bool verificaQuarteioAutomatico(bool& automatico);

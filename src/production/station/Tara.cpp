@@ -189,7 +189,8 @@ void TF_PesagemDesossaDetalhe::cbGancheiraClick() {
     const bool marcada = cbGancheira->isChecked();
     edtTaraGancheira->setVisible(marcada);
     lblTaraGancho->setVisible(marcada);
-    edtTaraGancheira->setValue(marcada ? vTaraCarretilha : 0);
+    // checked: the hook-rack tare stays as F8 set it (the trolley is already in the total)
+    if (!marcada) edtTaraGancheira->setValue(0);
     alterandoGancheira = true;
     if (leituraRastreabilidadeAberta) {
         Ocupado ocupado(*this);
@@ -199,6 +200,7 @@ void TF_PesagemDesossaDetalhe::cbGancheiraClick() {
         cbGancheira->setChecked(!marcada);
         edtTaraGancheira->setVisible(!marcada);
         lblTaraGancho->setVisible(!marcada);
+        if (marcada) edtTaraGancheira->setValue(0);
     } else {
         SpinGancheira->setEnabled(marcada);
         if (!marcada) SpinGancheira->setValue(1);
@@ -218,26 +220,32 @@ void TF_PesagemDesossaDetalhe::SpeedButton4Click(bool peloOperador) {
         if (Panel3->isVisibleTo(this) && SpinGancheira->isEnabled()) SpinGancheira->setFocus();
         lblTaraGancho->hide();
         cbGancheira->setChecked(true);
-        oradb::Query q;
-        q.setDatabaseName(db::kDataBase);
-        q.SQL.setText(QStringLiteral("Select /*PRG #5107*/ p.tara_gancheira, p.tara_balancim from vorka_ven.produto p "));
-        q.SQL.Add(QStringLiteral(" where p.codigo_produto = :codigo_produto"));
-        q.ParamByName(QStringLiteral("codigo_produto")).setAsString(Edit3->text().trimmed());
-        q.Open();
-        const double produto = q.IsEmpty() ? 0 : q.FieldByName(QStringLiteral("TARA_GANCHEIRA")).AsFloat();
-        if (produto > 0) {
-            edtTaraGancheira->setValue(produto);
-            informa(QStringLiteral("A tara da Gancheira foi fixada nos parâmetros com o valor atual de acordo com o produto informado!"));
-        } else if (tara_fixa && peloOperador) {
-            edtTaraGancheira->setValue(ParametroTaraFixa(QStringLiteral("TARA_GANCHEIRA")));
-            informa(QStringLiteral("A tara da Gancheira foi fixada nos parâmetros com o valor atual!"));
-        } else {
-            edtTaraGancheira->setValue(0);
-        }
-        edtTaraBalancim->setValue(q.IsEmpty() ? 0 : q.FieldByName(QStringLiteral("TARA_BALANCIM")).AsFloat());
+        taraGancheiraMarcada(peloOperador);
     }
     cbGancheiraClick();
     edtTaraGancheiraExit();
+}
+
+// The hook rack just checked takes the product's hook-rack tare, else the company's fixed one
+// (asked by the operator), else 0; the beam field takes the product's beam tare.
+void TF_PesagemDesossaDetalhe::taraGancheiraMarcada(bool peloOperador) {
+    oradb::Query q;
+    q.setDatabaseName(db::kDataBase);
+    q.SQL.setText(QStringLiteral("Select /*PRG #5107*/ p.tara_gancheira, p.tara_balancim from vorka_ven.produto p "));
+    q.SQL.Add(QStringLiteral(" where p.codigo_produto = :codigo_produto"));
+    q.ParamByName(QStringLiteral("codigo_produto")).setAsString(Edit3->text().trimmed());
+    q.Open();
+    const double produto = q.IsEmpty() ? 0 : q.FieldByName(QStringLiteral("TARA_GANCHEIRA")).AsFloat();
+    if (produto > 0) {
+        edtTaraGancheira->setValue(produto);
+        informa(QStringLiteral("A tara da Gancheira foi fixada nos parâmetros com o valor atual de acordo com o produto informado!"));
+    } else if (tara_fixa && peloOperador) {
+        edtTaraGancheira->setValue(ParametroTaraFixa(QStringLiteral("TARA_GANCHEIRA")));
+        informa(QStringLiteral("A tara da Gancheira foi fixada nos parâmetros com o valor atual!"));
+    } else {
+        edtTaraGancheira->setValue(0);
+    }
+    edtTaraBalancim->setValue(q.IsEmpty() ? 0 : q.FieldByName(QStringLiteral("TARA_BALANCIM")).AsFloat());
 }
 
 void TF_PesagemDesossaDetalhe::SpeedButton2Click(bool peloOperador) {

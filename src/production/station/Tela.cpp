@@ -280,6 +280,8 @@ QString TF_PesagemDesossaDetalhe::sqlBlocosTotal() { return QString::fromUtf8(kS
 
 TRadioGroup::TRadioGroup(const QString& name, const QStringList& items, QWidget* parent) : QGroupBox(parent) {
     setObjectName(name);
+    // locked with the screen's other controls (an order already closed)
+    setProperty(db::kKindProperty, QStringLiteral("RadioGroup"));
     auto* h = new QHBoxLayout(this);
     int i = 0;
     for (const QString& text : items) {
@@ -571,6 +573,7 @@ TCF_PesagemDesossaDetalhe::TCF_PesagemDesossaDetalhe(QWidget* owner) : TF_Detail
         c.field = QString::fromLatin1(field);
         c.caption = caption;
         c.displayFormat = fmt;
+        c.numberFormat = station::Separadores();
         DBGrid1->addColumn(c);
     };
     col("NUMERO", QStringLiteral("Número"), QStringLiteral("0000"));

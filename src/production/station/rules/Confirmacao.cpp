@@ -44,22 +44,22 @@ Limite VerificaLimite(double peso, const LimitesPeso& l) {
 QString TextoPesoInvalido(double peso, const LimitesPeso& l) {
     const QString mascara = QStringLiteral("##,##0.00");
     if (VerificaLimite(peso, l) == Limite::Acima)
-        return QStringLiteral("Peso Inválido !!! ") + platform::FormatFloat(mascara, peso) +
-               QStringLiteral(" acima do peso máximo ") + platform::FormatFloat(mascara, l.maximo);
-    return QStringLiteral("Peso Inválido !!! ") + platform::FormatFloat(mascara, peso) +
-           QStringLiteral(" abaixo do peso mínimo ") + platform::FormatFloat(mascara, l.minimo);
+        return QStringLiteral("Peso Inválido !!! ") + Formata(mascara, peso) +
+               QStringLiteral(" acima do peso máximo ") + Formata(mascara, l.maximo);
+    return QStringLiteral("Peso Inválido !!! ") + Formata(mascara, peso) +
+           QStringLiteral(" abaixo do peso mínimo ") + Formata(mascara, l.minimo);
 }
 
 QString NumeroCaixaNovo(long long sequencia, const QString& formato, int imprimeEmpresa, double idLinha) {
-    QString n = platform::FormatFloat(formato.isEmpty() ? QStringLiteral("00000000") : formato, double(sequencia));
-    if (imprimeEmpresa == 1) n += platform::FormatFloat(QStringLiteral("000"), idLinha);
+    QString n = Formata(formato.isEmpty() ? QStringLiteral("00000000") : formato, double(sequencia));
+    if (imprimeEmpresa == 1) n += Formata(QStringLiteral("000"), idLinha);
     return n;
 }
 
 QString TextoMensagem(bool pesoInvalido, double idPesagem, double numero, double pesoPorPeca) {
     const QString t = (pesoInvalido ? QStringLiteral("PESO INVÁLIDO - ID_PESAGEM: ") : QStringLiteral(" ID_PESAGEM: ")) +
-                      platform::FloatToStr(idPesagem) + QStringLiteral(" NÚMERO: ") + platform::FloatToStr(numero) +
-                      QStringLiteral(" PESO: ") + platform::FloatToStr(pesoPorPeca) + QStringLiteral(" ");
+                      Numero(idPesagem) + QStringLiteral(" NÚMERO: ") + Numero(numero) +
+                      QStringLiteral(" PESO: ") + Numero(pesoPorPeca) + QStringLiteral(" ");
     return t.left(250);
 }
 

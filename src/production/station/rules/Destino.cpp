@@ -1,6 +1,7 @@
 #include "production/station/rules/Destino.h"
 
 #include "platform/format/Format.h"
+#include "production/station/rules/Modos.h"
 
 #include <cmath>
 
@@ -27,8 +28,8 @@ bool PhDentro(double ph, const FaixaPh& f) {
 
 QString TextoPhForaDaFaixa(double ph, const FaixaPh& f) {
     return QStringLiteral("Esta carcaça não está classificada por PH!") + QLatin1Char('\n') + QStringLiteral("PH Carcaça = ") +
-           platform::FloatToStr(ph) + QLatin1Char('\n') + QStringLiteral("PH Mercado Destino = ") +
-           platform::FloatToStr(f.minimo) + QStringLiteral(" a ") + platform::FloatToStr(f.maximo);
+           Numero(ph) + QLatin1Char('\n') + QStringLiteral("PH Mercado Destino = ") +
+           Numero(f.minimo) + QStringLiteral(" a ") + Numero(f.maximo);
 }
 
 bool CronologiaValida(double minimoCarcaca, double maximoCarcaca, double minimoDestino, double maximoDestino) {
@@ -36,7 +37,7 @@ bool CronologiaValida(double minimoCarcaca, double maximoCarcaca, double minimoD
 }
 
 QString TextoCronologia(double minimoCarcaca, double maximoCarcaca, double minimoDestino, double maximoDestino) {
-    const auto n = [](double v) { return platform::FloatToStr(v); };
+    const auto n = [](double v) { return Numero(v); };
     return QStringLiteral("Esta carcaça possui uma cronologia(") + n(minimoCarcaca) + QStringLiteral(" - ") + n(maximoCarcaca) +
            QStringLiteral(") não válida para o Destino da Ordem de Venda ") + QStringLiteral("que prevê Cronologia de ") +
            QLatin1Char('"') + n(minimoDestino) + QStringLiteral(" à ") + n(maximoDestino) + QLatin1Char('"') +

@@ -1,6 +1,8 @@
 #pragma once
 // Rules of the weighing station that need no widget: the entry modes, the starting mode, what
 // each mode enables, the tare total and the container tare.
+#include "platform/format/Format.h"
+
 #include <QString>
 
 namespace station {
@@ -69,5 +71,11 @@ double TaraRecipiente(double pesoRecipiente, int varas, double taraVara);
 double TaraTotal(double carretilha, double gancheira, double recipiente, double balancim);
 // "0.000" and "###0.000" without the host's locale.
 QString Kg3(double v);
+
+// The station's own numbers (messages, grid, totals): "." for decimals and "," for thousands,
+// given to each call; the process-wide separators stay as they are.
+inline platform::FormatSettings Separadores() { return {QLatin1Char('.'), QLatin1Char(',')}; }
+inline QString Formata(const QString& mascara, double v) { return platform::FormatFloat(mascara, v, Separadores()); }
+inline QString Numero(double v) { return platform::FloatToStr(v, Separadores()); }  // shortest form
 
 }  // namespace station
