@@ -59,8 +59,9 @@ TEST_F(PrinterOutput, PortNamesMapToTheirTargetsAndUnsafeNamesAreRefused)
     for (const Case& c : cases) {
         const auto t = platform::printer::resolve(c.name);
         EXPECT_EQ(int(t.kind), int(c.kind)) << c.name;
-        if (!c.path.isEmpty())
+        if (!c.path.isEmpty()) {
             EXPECT_QEQ(t.path, c.path) << c.name;
+        }
         EXPECT_EQ(t.refusal.isEmpty(), c.kind != Kind::Invalid) << c.name << ": " << t.refusal.toStdString();
     }
     EXPECT_EQ(platform::printer::resolve("LPT1").path.startsWith("/dev/"), true);
@@ -106,7 +107,8 @@ TEST_F(PrinterOutput, MistypedNameIsRefusedAndANewFileNeedsItsOwnForm)
 // a linked folder, a dangling link, a link planted after the name was resolved, a hard link.
 TEST_F(PrinterOutput, LinksOutOfTheWorkFolderAreRefused)
 {
-    QTemporaryDir fora;
+    // beside the work folder (the temporary folder of these tests is the work folder itself)
+    QTemporaryDir fora(QFileInfo(platform::files::workFolder()).absolutePath() + "/fora-XXXXXX");
     ASSERT_TRUE(fora.isValid());
     const QString passwd = fora.filePath("passwd");
     const QByteArray original = "root:x:0:0\n";

@@ -286,7 +286,7 @@ TEST(Paths, TemporaryFolderIsPrivateToTheUser) {
         if (::geteuid() == 0) {
             QDir().mkdir(path);
             ::chmod(QFile::encodeName(path).constData(), 0777);
-            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+            EXPECT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
         } else {
             QFile::link(elsewhere.path(), path);
         }
