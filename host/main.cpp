@@ -25,6 +25,7 @@
 #include "erp/package.h"
 #include "oradb/error.h"
 #include "oradb/session.h"
+#include "platform/app/Environment.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -46,15 +47,27 @@ int fail(const QString& text) {
     return 1;
 }
 
-QString readPassword(const QString& file, const char* envVar) {
-    if (!file.isEmpty()) {
-        QFile f(file);
-        if (!f.open(QIODevice::ReadOnly)) return QString();
-        QString p = QString::fromUtf8(f.readAll());
-        while (p.endsWith(QLatin1Char('\n')) || p.endsWith(QLatin1Char('\r'))) p.chop(1);
-        return p;
+// The password from its file, else from the environment variable (already taken out of the
+// environment, so that nothing the host starts inherits it). A file that cannot be read is named
+// with the reason: an empty password would only end in a refused login.
+bool readPassword(const QString& file, const QString& fromEnvironment, QString* password, QString* error) {
+    if (file.isEmpty()) {
+        *password = fromEnvironment;
+        return true;
     }
-    return qEnvironmentVariable(envVar);
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read the password file %1: %2").arg(file, f.errorString());
+        return false;
+    }
+    QString p = QString::fromUtf8(f.readAll());
+    if (f.error() != QFileDevice::NoError) {
+        *error = QStringLiteral("cannot read the password file %1: %2").arg(file, f.errorString());
+        return false;
+    }
+    while (p.endsWith(QLatin1Char('\n')) || p.endsWith(QLatin1Char('\r'))) p.chop(1);
+    *password = p;
+    return true;
 }
 
 // Grabs the plug-in's first visible top-level window into a PNG, then closes it. With a window
@@ -89,6 +102,9 @@ void armScreenshot(const QString& file, const QString& windowName) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // out of the environment before anything else runs
+    const QString envPassword = platform::environment::takeSecret("DESOSSA_PASSWORD");
+    const QString envRolePassword = platform::environment::takeSecret("DESOSSA_ROLE_PASSWORD");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("desossa-host"));
     QCommandLineParser cli;
@@ -144,7 +160,10 @@ int main(int argc, char** argv) {
             if (value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r')))
                 return fail(QStringLiteral("the value of --%1 contains a line break").arg(name));
     if (user.contains(QLatin1Char('\n')) || user.contains(QLatin1Char('\r'))) return fail(QStringLiteral("the user name contains a line break"));
-    const QString password = readPassword(cli.value(pwOpt), "DESOSSA_PASSWORD");
+    QString password, rolePassword, error;
+    if (!readPassword(cli.value(pwOpt), envPassword, &password, &error) ||
+        !readPassword(cli.value(rolePwOpt), envRolePassword, &rolePassword, &error))
+        return fail(error);
 
     erp::registerPackages();
     std::unique_ptr<oradb::Session> session;
@@ -157,7 +176,7 @@ int main(int argc, char** argv) {
     // The ERP enables its application role on the session it lends: the plug-in's own
     // AfterConnect runs only on a connection of its own, never on a borrowed handle.
     try {
-        session->setRole(QStringLiteral("VORKA_USER"), readPassword(cli.value(rolePwOpt), "DESOSSA_ROLE_PASSWORD"));
+        session->setRole(QStringLiteral("VORKA_USER"), rolePassword);
     } catch (const oradb::Error& e) {
         return fail(e.message());
     }

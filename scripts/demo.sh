@@ -23,6 +23,14 @@ for arg in "$@"; do
     *) SHOT=$arg ;;
   esac
 done
+# The interactive demo opens the host's windows on a display: without one Qt would abort after
+# a while, long after the build.
+if [ "$INTERACTIVE" = 1 ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "$0 --interactive needs a display (neither DISPLAY nor WAYLAND_DISPLAY is set)." >&2
+  echo "Run it in a graphical session, or run the headless demo instead (a virtual X server," >&2
+  echo "screenshots and booked boxes in out/demo/):  bash $0 --headless" >&2
+  exit 2
+fi
 
 scripts/setup.sh
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -1,5 +1,6 @@
 #include "db/Rotinas.h"
 
+#include "oradb/error.h"
 #include "platform/app/Exception.h"
 
 #include <QAbstractButton>
@@ -131,16 +132,28 @@ oradb::Variant BuscaValor(const QString& tabela, const QString& coluna, const QS
     return q->Fields(0).Value();
 }
 
+BancoOcupado::BancoOcupado() : std::runtime_error(kTextoBancoOcupado.toStdString()) {}
+
+bool BancoOcupado::eh(const std::exception& e) {
+    if (dynamic_cast<const BancoOcupado*>(&e)) return true;
+    auto* ora = dynamic_cast<const oradb::Error*>(&e);
+    return ora && ora->code() == 30006;  // resource busy; acquire with WAIT timeout expired
+}
+
 double ProximoSequencial(const QString& nome) {
     const QString n = nome.trimmed();
-    if (!identificadorSimples(n)) throw platform::Exception(QStringLiteral("Sequence ") + n + QStringLiteral(" não existe!"));
+    const QString naoExiste = QStringLiteral("Sequence ") + n + QStringLiteral(" não existe!");
+    if (!identificadorSimples(n)) throw platform::Exception(naoExiste);
     try {
         Q q;
         q->SQL.Add(QStringLiteral("SELECT ") + n + QStringLiteral(".NEXTVAL SEQUENCIAL FROM DUAL"));
         q->Open();
         return q->FieldByName(QStringLiteral("SEQUENCIAL")).AsFloat();
-    } catch (...) {
-        throw platform::Exception(QStringLiteral("Sequence ") + n + QStringLiteral(" não existe!"));
+    } catch (const oradb::Error& e) {
+        // sequence does not exist / object not visible to this user / not allowed
+        if (e.code() == 2289 || e.code() == 942 || e.code() == 1031) throw platform::Exception(naoExiste);
+        if (BancoOcupado::eh(e)) throw BancoOcupado();
+        throw;
     }
 }
 

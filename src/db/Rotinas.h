@@ -9,6 +9,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 
 class QWidget;
 
@@ -24,7 +25,20 @@ std::unique_ptr<QImage> LogotipoEmpresa();  // never raises; null when there is 
 oradb::Variant ConfigGeral(const QString& coluna);
 oradb::Variant BuscaValor(const QString& tabela, const QString& coluna, const QString& chave,
                           const QString& condicao, const oradb::Variant& valor);
+// The next value of a sequence. "Sequence NAME não existe!" only when the database does not know
+// the sequence (or does not show it to this user); a busy database raises BancoOcupado; any other
+// failure is the database's own error.
 double ProximoSequencial(const QString& nome);
+
+// Another station held the database's write lock past the lock time-out: nothing was written
+// and the same work may simply be tried again.
+inline const QString kTextoBancoOcupado =
+    QStringLiteral("Outra estação está gravando no banco de dados. Aguarde um instante e tente novamente!");
+class BancoOcupado : public std::runtime_error {
+public:
+    BancoOcupado();
+    static bool eh(const std::exception& e);  // BancoOcupado, or the database's busy error itself
+};
 void LimpaClausulaIn(int chave);
 
 // Value of a scratch list entry, typed as the caller holds it. Numbers of the small integer and

@@ -374,7 +374,7 @@ void TF_ImpressaoEtiquetaInternaGRF_Enviar::btnConfirmarClick()
                 platform::printer::write(porta, bytes);
             } catch (const platform::printer::PrinterError& e) {
                 if (e.writing() || dynamic_cast<const platform::printer::PrinterStatusError*>(&e))
-                    throw platform::Exception(e.detail());
+                    throw platform::Exception(QString::fromUtf8(e.what()));  // names the printer
                 Memo1->appendPlainText("FALHA: Acesso Negado. Arquivo " + nome);
                 status(QStringLiteral("Falhou"));
                 ++falhas;

@@ -3,12 +3,30 @@
 #include "db/Rotinas.h"
 #include "oradb/query.h"
 #include "platform/app/Application.h"
+#include "platform/app/Environment.h"
 #include "platform/app/Secrets.h"
 #include "platform/files/Paths.h"
 
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 
 TDataModule_Library* DataModule_Library = nullptr;
+
+namespace {
+// A password setting. One handed over in the environment is taken out of it at its first
+// reading (children must not inherit it) and kept here for the next connection.
+QString passwordSetting(const QString& key, const char* envVar) {
+    static QMutex mutex;
+    static QHash<QByteArray, QString> taken;
+    QMutexLocker lock(&mutex);
+    if (qEnvironmentVariableIsSet(envVar)) taken.insert(envVar, platform::environment::takeSecret(envVar));
+    const auto it = taken.constFind(envVar);
+    const QString value = it != taken.constEnd() ? it.value() : platform::files::setting(key, nullptr);
+    platform::secrets::add(value);
+    return value;
+}
+}  // namespace
 
 TDataModule_Library::TDataModule_Library()
     : Database1(QStringLiteral("Data_Base")),
@@ -45,9 +63,7 @@ QStringList TDataModule_Library::DesignParams() {
     using platform::files::setting;
     p << QStringLiteral("SERVER NAME=") + setting(QStringLiteral("Database/ServerName"), "DESOSSA_SERVER_NAME");
     p << QStringLiteral("USER NAME=") + setting(QStringLiteral("Database/UserName"), "DESOSSA_USER_NAME");
-    const QString password = setting(QStringLiteral("Database/Password"), "DESOSSA_PASSWORD");
-    platform::secrets::add(password);
-    p << QStringLiteral("PASSWORD=") + password;
+    p << QStringLiteral("PASSWORD=") + passwordSetting(QStringLiteral("Database/Password"), "DESOSSA_PASSWORD");
     return p;
 }
 
@@ -62,8 +78,7 @@ void TDataModule_Library::DataModuleCreate() {
 void TDataModule_Library::Database1AfterConnect(oradb::Database& database) {
     // The role password is an installation setting; it goes to the session directly, never into
     // an SQL text that could end up in a log or an error message.
-    const QString rolePassword = platform::files::setting(QStringLiteral("Database/RolePassword"), "DESOSSA_ROLE_PASSWORD");
-    platform::secrets::add(rolePassword);
+    const QString rolePassword = passwordSetting(QStringLiteral("Database/RolePassword"), "DESOSSA_ROLE_PASSWORD");
     if (oradb::Session* s = database.session()) s->setRole(QStringLiteral("VORKA_USER"), rolePassword);
 
     oradb::Query q;

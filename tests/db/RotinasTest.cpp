@@ -116,6 +116,33 @@ TEST_F(Rotinas, ProximoSequencialTrimsAndReplacesTheError) {
     }
 }
 
+TEST_F(Rotinas, ProximoSequencialOfABusyDatabaseSaysSoInsteadOfAMissingSequence) {
+    base.owner().createSequence("VORKA_PEC.SQ_TESTE", 10);
+    // another station in the middle of a booking holds the write lock
+    auto outra = oradb::Session::openOwner(base.file(), "VORKA", false);
+    outra->startTransaction();
+    outra->execute("UPDATE VORKA.CONFIG_VORKA SET CTB_ONLINE = CTB_ONLINE");
+    const int espera = base.owner().lockTimeout();
+    base.owner().setLockTimeout(100);
+    try {
+        db::ProximoSequencial("VORKA_PEC.SQ_TESTE");
+        ADD_FAILURE() << "no error";
+    } catch (const db::BancoOcupado& e) {
+        EXPECT_QEQ(QString::fromUtf8(e.what()), db::kTextoBancoOcupado);
+        EXPECT_TRUE(db::BancoOcupado::eh(e));
+    }
+    // a missing sequence keeps its own text while the database is busy too
+    try {
+        db::ProximoSequencial("VORKA_PEC.SQ_NADA");
+        ADD_FAILURE() << "no error";
+    } catch (const platform::Exception& e) {
+        EXPECT_QEQ(e.message(), "Sequence VORKA_PEC.SQ_NADA não existe!");
+    }
+    outra->rollback();
+    EXPECT_DOUBLE_EQ(db::ProximoSequencial("VORKA_PEC.SQ_TESTE"), 10);
+    base.owner().setLockTimeout(espera);
+}
+
 TEST_F(Rotinas, ClausulaInByValueType) {
     db::LimpaClausulaIn(99);
     db::InsereClausulaIn(99, 12);

@@ -16,6 +16,8 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 namespace captura = platform::captura;
 
 namespace {
@@ -60,6 +62,46 @@ TEST(Captura, SettingChoosesAFileInsideTheWorkFolder)
             continue;
         }
         EXPECT_EQ(captura::arquivo(), cfg.pasta.path() + "/" + c.arquivo);
+    }
+}
+
+TEST(Captura, FileIsPrivateAndNeverFollowsALink)
+{
+    auto modo = [](const QString& p) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(p).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
+    {
+        // new file, and an older one left readable by everybody
+        CapturaNaPasta cfg("captura.txt");
+        captura::registra("ComPortBalanca(COM1)", captura::Direcao::Recebido, "12.50");
+        EXPECT_EQ(modo(cfg.pasta.filePath("captura.txt")), 0600);
+    }
+    {
+        CapturaNaPasta cfg("antiga.txt");
+        QFile antiga(cfg.pasta.filePath("antiga.txt"));
+        ASSERT_TRUE(antiga.open(QIODevice::WriteOnly));
+        antiga.write("linha antiga\n");
+        antiga.close();
+        ::chmod(QFile::encodeName(antiga.fileName()).constData(), 0644);
+        captura::registra("ComPortBalanca(COM1)", captura::Direcao::Recebido, "12.50");
+        EXPECT_EQ(modo(antiga.fileName()), 0600);
+        ASSERT_TRUE(antiga.open(QIODevice::ReadOnly));
+        const QByteArray conteudo = antiga.readAll();
+        EXPECT_TRUE(conteudo.startsWith("linha antiga\n"));  // appended, not truncated
+        EXPECT_TRUE(conteudo.contains("12.50"));
+    }
+    {
+        // a link planted under the capture's name is not written through
+        QTemporaryDir fora;
+        const QString alvo = fora.filePath("alvo.txt");
+        QFile a(alvo);
+        ASSERT_TRUE(a.open(QIODevice::WriteOnly));
+        a.close();
+        CapturaNaPasta cfg("link.txt");
+        ASSERT_TRUE(QFile::link(alvo, cfg.pasta.filePath("link.txt")));
+        captura::registra("ComPortBalanca(COM1)", captura::Direcao::Recebido, "12.50");
+        EXPECT_EQ(QFileInfo(alvo).size(), 0);
     }
 }
 

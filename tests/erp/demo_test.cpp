@@ -101,4 +101,36 @@ TEST_F(Demo, CommandRefusesAnExistingFileAndNeverEchoesAGivenPassword)
     EXPECT_NO_THROW(oradb::Session::open(file, "SUPERVISOR", "segredo-dado"));  // left untouched
 }
 
+// A target folder that does not exist is found before any password is made up and printed; a
+// password file that cannot be read is named with the reason.
+TEST_F(Demo, CommandChecksTheFolderAndThePasswordFilesFirst)
+{
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.remove("DESOSSA_DEMO_PASSWORD");
+    env.remove("DESOSSA_ROLE_PASSWORD");
+    const QString semPasta = dir.filePath("nao-existe/demo.db");
+    const struct {
+        const char* what;
+        QStringList args;
+        QString error;
+    } cases[] = {
+        {"missing folder", {"demo", semPasta},
+         "desossa-erp: cannot write the demo plant to " + semPasta + ": the folder " + dir.filePath("nao-existe") +
+             " does not exist\n"},
+        {"missing password file", {"demo", file, "--password-file", dir.filePath("sem-senha")},
+         "desossa-erp: cannot read the password file " + dir.filePath("sem-senha") + ": No such file or directory\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(DESOSSA_ERP_EXE, c.args);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 1);
+        EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()), c.error);
+        EXPECT_EQ(p.readAllStandardOutput(), QByteArray());  // no password printed
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
+}
+
 }  // namespace

@@ -42,12 +42,17 @@ TEST(DesossaSqlHelp, ListsTheOptions)
 
 TEST_F(DesossaSql, InitCreatesTheSchemaInANewFile)
 {
-    auto s = oradb::Session::openOwner(db);
-    EXPECT_TRUE(erp::hasSchema(*s));
-    // again on the same file: harmless
+    {
+        auto s = oradb::Session::openOwner(db);
+        EXPECT_TRUE(erp::hasSchema(*s));
+    }
+    // again on the same file: nothing to create, and it says so instead of passing for a new plant
     const Result again = desossaSql({"--db", db, "--init"}, "SELECT COUNT(*) N FROM VORKA.CONFIG_VORKA;\n");
-    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
-    EXPECT_EQ(again.out, "N\n1\n");
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_EQ(again.err, "desossa-sql: " + db + " already holds the ERP schema; --init changed nothing\n");
+    EXPECT_EQ(again.out, "");
+    const Result after = desossaSql({"--db", db}, "SELECT COUNT(*) N FROM VORKA.CONFIG_VORKA;\n");
+    EXPECT_EQ(after.out, "N\n1\n");
 }
 
 TEST_F(DesossaSql, StatementsEndWithSemicolonAndBlocksWithSlash)
@@ -132,6 +137,16 @@ TEST_F(DesossaSql, LoginTakesThePasswordFromFileOrEnvironmentOnly)
     r = desossaSql({"--db", db, "--user", "OPERADOR", "--password", "senha-do-teste"}, query);
     EXPECT_NE(r.exitCode, 0);
     EXPECT_EQ(r.out, "");
+
+    // a password file that cannot be read is named with the reason, never taken as empty
+    for (const QString& ruim : {dir.filePath("nao-existe"), dir.path()}) {
+        SCOPED_TRACE(ruim.toStdString());
+        r = desossaSql({"--db", db, "--user", "OPERADOR", "--password-file", ruim}, query, env);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.startsWith("desossa-sql: cannot read the password file " + ruim + ": ")) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("ORA-01017")) << r.err.toStdString();
+        EXPECT_EQ(r.out, "");
+    }
 }
 
 TEST_F(DesossaSql, ReadsAScriptFile)

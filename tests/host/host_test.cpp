@@ -87,7 +87,7 @@ TEST_F(Host, RefusesWhatItCannotHandOverOrEnable)
     const struct {
         const char* what;
         QStringList args;
-        const char* error;
+        QString error;
     } cases[] = {
         {"a wrong role password", {"--role-password-file", dir.filePath("password")},
          "desossa-host: ORA-01979: missing or invalid password for role 'VORKA_USER'"},
@@ -95,6 +95,11 @@ TEST_F(Host, RefusesWhatItCannotHandOverOrEnable)
          "desossa-host: the value of --param contains a line break"},
         {"a missing database", {"--db", dir.filePath("nao-existe.db")},
          "desossa-host: ORA-12154: TNS:could not resolve the connect identifier specified"},
+        // named with the reason, never read as an empty password
+        {"a missing password file", {"--password-file", dir.filePath("sem-senha")},
+         "desossa-host: cannot read the password file " + dir.filePath("sem-senha") + ": No such file or directory"},
+        {"a missing role password file", {"--role-password-file", dir.filePath("sem-senha")},
+         "desossa-host: cannot read the password file " + dir.filePath("sem-senha") + ": No such file or directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -102,9 +107,24 @@ TEST_F(Host, RefusesWhatItCannotHandOverOrEnable)
         EXPECT_EQ(h.exitCode, 1);
         // Qt may print its own notices first
         const QStringList lines = h.err.split('\n').filter(QRegularExpression("^desossa-host: "));
-        EXPECT_EQ(lines.value(0), QString(c.error)) << h.err.toStdString();
+        EXPECT_EQ(lines.value(0), c.error) << h.err.toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("nao-existe.db")));
+}
+
+// Without a display the interactive demo stops at once, before building anything, and tells
+// how to run the headless one.
+TEST(DemoScript, InteractiveWithoutADisplaySaysSo)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.insert("BUILD_DIR", "/nonexistent-build");
+    const Result r = testsupport::runProgram("bash", {DESOSSA_DEMO_SCRIPT, "--interactive"}, QString(), env, 30000);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains("needs a display")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("--headless")) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
 }
 
 }  // namespace

@@ -128,7 +128,7 @@ TEST_F(Zpl, EnviarParaPortaSendsToFilesAndNotBlankTexts)
 {
     EnviarParaPorta("   ", "branco.prn");
     EXPECT_FALSE(QFile::exists(QDir(platform::files::workFolder()).filePath("branco.prn")));
-    EnviarParaPorta("^XAÇ^XZ", "etiqueta.prn");
+    EnviarParaPorta("^XAÇ^XZ", "file:etiqueta.prn");
     QFile f(QDir(platform::files::workFolder()).filePath("etiqueta.prn"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QString("^XAÇ^XZ\r\n").toUtf8());

@@ -3,6 +3,9 @@
 #include "Fixture.h"
 
 #include <QFile>
+#include <QTemporaryDir>
+
+#include <unistd.h>
 
 using namespace labels_test;
 using platform::printer::Kind;
@@ -15,7 +18,11 @@ TEST_F(PrinterOutput, PortNamesMapToTheirTargetsAndUnsafeNamesAreRefused)
 {
     platform::printer::setAlias("LPT7", "127.0.0.1:9100");
     platform::printer::setSpoolerQueues(QStringList{"Zebra_Expedicao"});
-    const QString work = QDir(platform::files::workFolder()).absolutePath();
+    const QString work = QFileInfo(platform::files::workFolder()).canonicalFilePath();
+    QDir(work).mkpath("saida");
+    QFile existente(work + "/saida/existente.prn");
+    ASSERT_TRUE(existente.open(QIODevice::WriteOnly));
+    existente.close();
     struct Case {
         const char* name;
         Kind kind;
@@ -26,16 +33,25 @@ TEST_F(PrinterOutput, PortNamesMapToTheirTargetsAndUnsafeNamesAreRefused)
         {"127.0.0.1:70000", Kind::Invalid, {}},
         {"LPT7", Kind::Tcp, {}},  // alias
         {"TSPRN", Kind::TextPrinter, {}},
-        {"tsprn", Kind::File, work + "/tsprn"},
+        {"tsprn", Kind::Invalid, {}},  // no such file: a mistyped name
+        {"file:tsprn", Kind::File, work + "/tsprn"},
         {"GENERIC", Kind::Spooler, {}},
         {"generic", Kind::Spooler, {}},
         {"zebra_expedicao", Kind::Spooler, "zebra_expedicao"},
-        {"etiqueta.txt", Kind::File, work + "/etiqueta.txt"},
-        {"saida/etiqueta.txt", Kind::File, work + "/saida/etiqueta.txt"},
+        {"etiqueta.txt", Kind::Invalid, {}},
+        {"file:etiqueta.txt", Kind::File, work + "/etiqueta.txt"},
+        {"FILE:saida/etiqueta.txt", Kind::File, work + "/saida/etiqueta.txt"},
+        {"saida/existente.prn", Kind::File, work + "/saida/existente.prn"},
+        {"saida/../saida/existente.prn", Kind::File, work + "/saida/existente.prn"},
+        {"file:nada/etiqueta.txt", Kind::Invalid, {}},  // no such folder
+        {"file:saida", Kind::Invalid, {}},              // a folder
+        {"file:", Kind::Invalid, {}},
         {"/dev/null", Kind::Device, "/dev/null"},
         {"../fora.txt", Kind::Invalid, {}},
+        {"file:../fora.txt", Kind::Invalid, {}},
         {"saida/../../fora.txt", Kind::Invalid, {}},
         {"/etc/passwd", Kind::Invalid, {}},
+        {"file:/etc/passwd", Kind::Invalid, {}},
         {"/tmp/qualquer", Kind::Invalid, {}},
         {"/dev/../etc/passwd", Kind::Invalid, {}},
         {"", Kind::Invalid, {}},
@@ -43,8 +59,10 @@ TEST_F(PrinterOutput, PortNamesMapToTheirTargetsAndUnsafeNamesAreRefused)
     for (const Case& c : cases) {
         const auto t = platform::printer::resolve(c.name);
         EXPECT_EQ(int(t.kind), int(c.kind)) << c.name;
-        if (!c.path.isEmpty())
+        if (!c.path.isEmpty()) {
             EXPECT_QEQ(t.path, c.path) << c.name;
+        }
+        EXPECT_EQ(t.refusal.isEmpty(), c.kind != Kind::Invalid) << c.name << ": " << t.refusal.toStdString();
     }
     EXPECT_EQ(platform::printer::resolve("LPT1").path.startsWith("/dev/"), true);
     EXPECT_QEQ(platform::printer::resolve("COM2").path, "/dev/ttyS1");
@@ -54,6 +72,78 @@ TEST_F(PrinterOutput, RefusedNameWritesNothing)
 {
     EXPECT_THROW(platform::printer::write("../fora.txt", "x"), platform::printer::PrinterError);
     EXPECT_FALSE(QFile::exists(QDir(platform::files::workFolder()).filePath("../fora.txt")));
+}
+
+// A mistyped printer name is refused with the spooler's queues, and no file appears; a new file
+// takes the explicit form and is the user's alone; an existing file is rewritten.
+TEST_F(PrinterOutput, MistypedNameIsRefusedAndANewFileNeedsItsOwnForm)
+{
+    platform::printer::setSpoolerQueues(QStringList{"Zebra_Expedicao", "Linha2"});
+    const QDir work(platform::files::workFolder());
+    try {
+        platform::printer::write("impressora-inexistente", "^XA^XZ");
+        ADD_FAILURE() << "printed";
+    } catch (const platform::printer::PrinterError& e) {
+        const QString m = QString::fromUtf8(e.what());
+        EXPECT_TRUE(m.contains("impressora-inexistente")) << m.toStdString();
+        EXPECT_TRUE(m.contains("Filas de impressão: Zebra_Expedicao, Linha2")) << m.toStdString();
+        EXPECT_TRUE(m.contains("file:impressora-inexistente")) << m.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(work.filePath("impressora-inexistente")));
+
+    platform::printer::write("file:impressora-inexistente", "^XA^XZ");
+    QFile f(work.filePath("impressora-inexistente"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("^XA^XZ"));
+    EXPECT_EQ(f.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), 0);
+    f.close();
+    // now it exists: the plain name writes it again, from its start
+    platform::printer::write("impressora-inexistente", "12");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("12"));
+}
+
+// Links never lead a file port out of the work folder: a link to a file outside, a path through
+// a linked folder, a dangling link, a link planted after the name was resolved, a hard link.
+TEST_F(PrinterOutput, LinksOutOfTheWorkFolderAreRefused)
+{
+    // beside the work folder (the temporary folder of these tests is the work folder itself)
+    QTemporaryDir fora(QFileInfo(platform::files::workFolder()).absolutePath() + "/fora-XXXXXX");
+    ASSERT_TRUE(fora.isValid());
+    const QString passwd = fora.filePath("passwd");
+    const QByteArray original = "root:x:0:0\n";
+    auto escreve = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    escreve(passwd, original);
+    const QDir work(platform::files::workFolder());
+    ASSERT_TRUE(QFile::link(passwd, work.filePath("etiqueta-link.prn")));
+    ASSERT_TRUE(QFile::link(fora.path(), work.filePath("sub")));
+    ASSERT_TRUE(QFile::link(fora.filePath("nada"), work.filePath("quebrado.prn")));
+    ASSERT_EQ(::link(QFile::encodeName(passwd).constData(), QFile::encodeName(work.filePath("duro.prn")).constData()), 0);
+    for (const char* porta : {"etiqueta-link.prn", "sub/passwd", "file:sub/passwd", "file:sub/novo.prn", "quebrado.prn",
+                              "file:quebrado.prn", "file:etiqueta-link.prn"}) {
+        SCOPED_TRACE(porta);
+        const auto t = platform::printer::resolve(porta);
+        EXPECT_EQ(int(t.kind), int(Kind::Invalid));
+        EXPECT_TRUE(t.refusal.contains("fora da pasta de trabalho")) << t.refusal.toStdString();
+        EXPECT_THROW(platform::printer::write(porta, "^XA^XZ"), platform::printer::PrinterError);
+    }
+    EXPECT_THROW(platform::printer::write("duro.prn", "^XA^XZ"), platform::printer::PrinterError);
+    // resolved while it was a file of the folder, a link by the time it is opened
+    escreve(work.filePath("troca.prn"), "");
+    const auto alvo = platform::printer::resolve("troca.prn");
+    ASSERT_EQ(int(alvo.kind), int(Kind::File));
+    ASSERT_TRUE(QFile::remove(work.filePath("troca.prn")));
+    ASSERT_TRUE(QFile::link(passwd, work.filePath("troca.prn")));
+    EXPECT_THROW(platform::printer::SystemOutput().write(alvo, "^XA^XZ"), platform::printer::PrinterError);
+    QFile f(passwd);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), original);
+    EXPECT_FALSE(QFile::exists(fora.filePath("novo.prn")));
+    EXPECT_FALSE(QFile::exists(fora.filePath("nada")));
 }
 
 TEST_F(PrinterOutput, RawTcpJobArrivesByteForByte)
@@ -83,8 +173,26 @@ TEST_F(PrinterOutput, FailingPrintersAreErrors)
         ASSERT_TRUE(printer.ok());
         EXPECT_THROW(platform::printer::write(printer.address(), label), platform::printer::PrinterError) << c.name;
     }
-    EXPECT_THROW(platform::printer::write(QStringLiteral("127.0.0.1:%1").arg(closedPort()), "x"),
-                 platform::printer::PrinterError);
+    // a refused or unreachable printer is named, with the system's reason
+    const QString fechada = QStringLiteral("127.0.0.1:%1").arg(closedPort());
+    try {
+        platform::printer::write(fechada, "x");
+        ADD_FAILURE() << "printed";
+    } catch (const platform::printer::PrinterError& e) {
+        EXPECT_QEQ(QString::fromUtf8(e.what()), "A impressora " + fechada + " não pôde ser aberta: " + e.detail());
+        EXPECT_FALSE(e.detail().isEmpty());
+    }
+    auto o = printerOptions();
+    o.closeAfter = 100;
+    labelprinter::PrinterThread corta(o);
+    ASSERT_TRUE(corta.ok());
+    try {
+        platform::printer::write(corta.address(), label);
+        ADD_FAILURE() << "printed";
+    } catch (const platform::printer::PrinterError& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Falha ao enviar dados para a impressora " + corta.address() + ": "))
+            << e.what();
+    }
 }
 
 TEST_F(PrinterOutput, TestOutputsRecordAndFailAfterNBytes)
@@ -97,7 +205,7 @@ TEST_F(PrinterOutput, TestOutputsRecordAndFailAfterNBytes)
     EXPECT_EQ(rec->jobs()[0].bytes, QByteArray("abc"));
 
     platform::printer::setOutput(std::make_shared<platform::printer::FailingOutput>(4));
-    EXPECT_THROW(platform::printer::write("parcial.prn", "0123456789"), platform::printer::PrinterError);
+    EXPECT_THROW(platform::printer::write("file:parcial.prn", "0123456789"), platform::printer::PrinterError);
     QFile f(QDir(platform::files::workFolder()).filePath("parcial.prn"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("0123"));

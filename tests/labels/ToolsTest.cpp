@@ -3,7 +3,9 @@
 #include "support/Support.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -108,6 +110,28 @@ TEST(DesossaEtiquetaTool, PrintsTheDemoBoxLabels)
     EXPECT_TRUE(lista.contains("^FD00000001^FS")) << lista.toStdString();
     EXPECT_TRUE(lista.contains("^FD00000002^FS")) << lista.toStdString();
     EXPECT_TRUE(lista.endsWith("2 job(s)\n")) << lista.toStdString();
+
+    // a mistyped printer name is refused and names the queues; no file of that name appears
+    QDir(dir.path()).mkpath("work");
+    QProcess p;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("DESOSSA_WORK", dir.filePath("work"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(DESOSSA_ETIQUETA_PATH), {"--db", banco, "--layout", "70", "--porta", "impressora-inexistente", "3"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 1);
+    const QString erro = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_TRUE(erro.contains("A impressora impressora-inexistente não existe")) << erro.toStdString();
+    EXPECT_TRUE(erro.contains("Filas de impressão: ")) << erro.toStdString();
+    EXPECT_TRUE(erro.contains("file:impressora-inexistente")) << erro.toStdString();
+    EXPECT_TRUE(QDir(dir.filePath("work")).entryList(QDir::Files).isEmpty());
+    // the explicit form writes the new file of the work folder
+    p.start(QStringLiteral(DESOSSA_ETIQUETA_PATH), {"--db", banco, "--layout", "70", "--porta", "file:etiquetas.prn", "3"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    QFile impresso(dir.filePath("work/etiquetas.prn"));
+    ASSERT_TRUE(impresso.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(impresso.readAll().contains("^FD00000003^FS"));
 }
 
 }  // namespace

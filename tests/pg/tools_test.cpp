@@ -33,10 +33,12 @@ TEST(PgTools, InitCreatesTheSchemaOnceAndTheShellQueriesIt)
 {
     pgtest::ScratchDatabase db("init");
     const QString url = QString::fromStdString(db.url());
-    for (int run = 0; run < 2; ++run) {  // the second run finds every file applied
-        const auto r = runProgram(DESOSSA_SQL_EXE, {"--init", "--db", url}, QString(), environment());
-        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    }
+    const auto r = runProgram(DESOSSA_SQL_EXE, {"--init", "--db", url}, QString(), environment());
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    // the second run finds every file applied, changes nothing and says so
+    const auto again = runProgram(DESOSSA_SQL_EXE, {"--init", "--db", url}, QString(), environment());
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_TRUE(again.err.contains("already holds the ERP schema")) << again.err.toStdString();
     EXPECT_EQ(value(db.url(), "SELECT count(*) = count(DISTINCT arquivo) AND count(*) > 0 FROM vorka.schema_arquivo"), "t");
     EXPECT_EQ(value(db.url(), "SELECT to_regclass('vorka_pec.pesagem_desossa') IS NOT NULL"), "t");
     const auto q = runProgram(DESOSSA_SQL_EXE, {"--db", url},

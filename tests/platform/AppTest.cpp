@@ -1,6 +1,7 @@
 // Application object, guard, modal seam, translation dispatcher, sound, localizer, paths.
 #include "platform/app/Application.h"
 #include "platform/app/Clock.h"
+#include "platform/app/Environment.h"
 #include "platform/app/Secrets.h"
 #include "platform/files/Paths.h"
 #include "platform/i18n/Lang.h"
@@ -12,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -275,37 +277,78 @@ TEST(Paths, TemporaryFolderIsPrivateToTheUser) {
     auto reset = [&] {
         QFile::remove(named);
         QDir(named).removeRecursively();
+        QFile::remove(own);
         QDir(own).removeRecursively();
+    };
+    enum Which { Named, Own, Fresh };
+    // another user's open folder where we can make one (as root), else a link: both are not ours
+    auto foreignFolder = [&](const QString& path) {
+        if (::geteuid() == 0) {
+            QDir().mkdir(path);
+            ::chmod(QFile::encodeName(path).constData(), 0777);
+            EXPECT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+        } else {
+            QFile::link(elsewhere.path(), path);
+        }
     };
     const struct {
         const char* what;
         std::function<void()> plant;
-        bool usesOwnName;
+        Which which;
     } cases[] = {
-        {"nothing there", [] {}, false},
-        {"our folder left open", [&] { QDir().mkdir(named); ::chmod(QFile::encodeName(named).constData(), 0777); }, false},
-        {"a link planted to another folder", [&] { QFile::link(elsewhere.path(), named); }, true},
-        {"a file in its place", [&] { QFile f(named); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); }, true},
+        {"nothing there", [] {}, Named},
+        {"our folder left open", [&] { QDir().mkdir(named); ::chmod(QFile::encodeName(named).constData(), 0777); }, Named},
+        {"a link planted to another folder", [&] { QFile::link(elsewhere.path(), named); }, Own},
+        {"a file in its place", [&] { QFile f(named); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); }, Own},
         {"another user's folder",
          [&] {
              QDir().mkdir(named);
              if (::geteuid() == 0) ASSERT_EQ(::chown(QFile::encodeName(named).constData(), 65534, 65534), 0);
          },
-         ::geteuid() == 0},
+         ::geteuid() == 0 ? Own : Named},
+        {"another user's open folder and a link in place of our own name",
+         [&] {
+             foreignFolder(named);
+             QFile::link(elsewhere.path(), own);
+         },
+         Fresh},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         reset();
         c.plant();
-        const QString folder = files::tempFolder();
-        EXPECT_QEQ(folder, (c.usesOwnName ? own : named) + "/");
+        QString folder;
+        ASSERT_NO_THROW(folder = files::tempFolder());
         EXPECT_EQ(mode(folder.chopped(1)), 0700);
+        if (c.which == Fresh) {
+            EXPECT_TRUE(folder.startsWith(named + "-")) << folder.toStdString();
+            EXPECT_NE(folder, own + "/");
+            EXPECT_QEQ(files::tempFolder(), folder);  // one folder for the whole run
+            QDir(folder).removeRecursively();
+        } else {
+            EXPECT_QEQ(folder, (c.which == Own ? own : named) + "/");
+        }
     }
     EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
     EXPECT_EQ(mode(elsewhere.path()), 0700);  // the link's target was left as it was
     reset();
     if (oldTmp.isEmpty()) qunsetenv("TMPDIR");
     else qputenv("TMPDIR", oldTmp);
+}
+
+// A password handed over in the environment is read once and gone: a child started afterwards
+// does not inherit it.
+TEST(Secrets, EnvironmentSecretIsTakenOutOfTheEnvironment) {
+    qputenv("DESOSSA_TEST_SECRET", "segredo-123");
+    EXPECT_QEQ(platform::environment::takeSecret("DESOSSA_TEST_SECRET"), "segredo-123");
+    EXPECT_FALSE(qEnvironmentVariableIsSet("DESOSSA_TEST_SECRET"));
+    EXPECT_QEQ(platform::environment::takeSecret("DESOSSA_TEST_SECRET"), "");
+    QProcess child;
+    child.start("/usr/bin/env", {});  // inherits this process's environment
+    ASSERT_TRUE(child.waitForFinished(10000));
+    const QByteArray env = child.readAllStandardOutput();
+    EXPECT_FALSE(env.isEmpty());
+    EXPECT_FALSE(env.contains("segredo-123"));
 }
 
 TEST(Secrets, RegisteredValuesAreScrubbed) {

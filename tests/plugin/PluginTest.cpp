@@ -248,6 +248,13 @@ TEST_F(PluginTest, OwnConnectionEnablesTheRoleAndSelectsTheCompany) {
     ASSERT_TRUE(db->Connected());
     EXPECT_TRUE(db->session()->roleEnabled("VORKA_USER"));
     EXPECT_EQ(db->session()->scalar("select vorka.pkg_vorka.get_empresa from dual").toInt(), 4);
+    // taken out of the environment once read (nothing the host starts inherits it), and kept
+    // for the next connection
+    EXPECT_FALSE(qEnvironmentVariableIsSet("DESOSSA_ROLE_PASSWORD"));
+    db->Close();
+    db->Open();
+    ASSERT_TRUE(db->Connected());
+    EXPECT_TRUE(db->session()->roleEnabled("VORKA_USER"));
     qunsetenv("DESOSSA_ROLE_PASSWORD");
     db->Close();
 }

@@ -178,7 +178,9 @@ TEST_F(EtiquetaCaixa, ImpressoraRecusaDesfazAGravacao) {
     EXPECT_EQ(db.count("VORKA_PEC.PESAGEM_DESOSSA"), 0);
     bool achou = false;
     for (const auto& m : testsupport::messages())
-        if (m.text.endsWith("\nProblemas ao confirmar processo. Processo cancelado!") && m.caption == ".:: Erro ::.") achou = true;
+        if (m.text.endsWith("\nProblemas ao confirmar processo. Processo cancelado!") && m.caption == ".:: Erro ::." &&
+            m.text.contains("impressora " + impressora.address()))  // which of the line's printers
+            achou = true;
     EXPECT_TRUE(achou) << textos().join(" | ").toStdString();
     EXPECT_EQ(impressora.printer()->jobCount(), 0);
 }

@@ -2,6 +2,8 @@
 // scale on a loopback port.
 #include "fixture.h"
 
+#include "db/Rotinas.h"
+
 #include "devices/pty.h"
 #include "platform/files/Paths.h"
 #include "platform/serial/Captura.h"
@@ -128,6 +130,35 @@ TEST_F(PesagemSerial, RecusaAutomaticaUmaVezPorCarga) {
     pty->write(generico(9, true));
     f->close();
     EXPECT_FALSE(f->isVisible());
+}
+
+// Another station holds the database's write lock past the lock time-out: the automatic
+// confirmation says so (not that the sequence does not exist), writes nothing, and the same load
+// is booked by a later frame once the lock is free, without lifting the box.
+TEST_F(PesagemSerial, BancoOcupadoOfereceAMesmaCargaDeNovo) {
+    balanca(1, "S", QStringLiteral("COM7"));
+    auto f = abreComProduto();
+    ASSERT_TRUE(f->Pesando);
+    auto outra = oradb::Session::openOwner(db.file(), QStringLiteral("VORKA"), false);
+    outra->startTransaction();
+    outra->execute(QStringLiteral("UPDATE VORKA.CONFIG_VORKA SET CTB_ONLINE = CTB_ONLINE"));
+    const int espera = db.owner().lockTimeout();
+    db.owner().setLockTimeout(100);
+    envia(*f, generico(12.5, true), "12.500");
+    ASSERT_EQ(f->confirmacoes, 1);
+    EXPECT_EQ(textos(), QStringList{db::kTextoBancoOcupado});
+    EXPECT_TRUE(f->v_erro);
+    EXPECT_EQ(db.count(QStringLiteral("VORKA_PEC.PESAGEM_DESOSSA")), 0);
+    outra->rollback();
+    pty->write(generico(12.5, true));
+    EXPECT_TRUE(waitFor([&] { return f->confirmacoes == 2; }));
+    EXPECT_EQ(db.count(QStringLiteral("VORKA_PEC.PESAGEM_DESOSSA")), 1);
+    EXPECT_EQ(textos().size(), 1);
+    // booked: the load stays on the scale without a third booking
+    for (int i = 0; i < 3; ++i) pty->write(generico(12.5, true));
+    envia(*f, generico(12.51, true), "12.510");
+    EXPECT_EQ(f->confirmacoes, 2);
+    db.owner().setLockTimeout(espera);
 }
 
 // Frames that arrive while the station is busy (a confirmation, a modal message) are dropped.

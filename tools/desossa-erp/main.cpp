@@ -10,6 +10,7 @@
 #include "erp/schema_postgres.h"
 #include "oradb/error.h"
 #include "oradb/session.h"
+#include "platform/app/Environment.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -39,8 +40,10 @@ QString readFile(const QString& file)
 {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error(("cannot read " + file).toStdString());
+        throw std::runtime_error(QString("cannot read the password file %1: %2").arg(file, f.errorString()).toStdString());
     QString p = QString::fromUtf8(f.readAll());
+    if (f.error() != QFileDevice::NoError)
+        throw std::runtime_error(QString("cannot read the password file %1: %2").arg(file, f.errorString()).toStdString());
     while (p.endsWith('\n') || p.endsWith('\r'))
         p.chop(1);
     return p;
@@ -64,8 +67,25 @@ QString randomText(const char* alphabet, int length)
 
 }  // namespace
 
+// Why the demo plant cannot be written into the folder of `file` ("" when it can).
+QString folderProblem(const QString& file)
+{
+    const QString folder = QFileInfo(file).absolutePath();
+    const QFileInfo fi(folder);
+    if (!fi.exists())
+        return QString("the folder %1 does not exist").arg(folder);
+    if (!fi.isDir())
+        return QString("%1 is not a folder").arg(folder);
+    if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
+        return QString("the folder %1 cannot be written: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+    return QString();
+}
+
 int main(int argc, char** argv)
 {
+    // out of the environment at once: nothing started from here inherits them
+    const QString envPassword = platform::environment::takeSecret("DESOSSA_DEMO_PASSWORD");
+    const QString envRolePassword = platform::environment::takeSecret("DESOSSA_ROLE_PASSWORD");
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 3 || args[1] != "demo")
@@ -85,12 +105,20 @@ int main(int argc, char** argv)
         err() << "desossa-erp: " << file << " already exists; the demo plant is written into a new file\n";
         return 1;
     }
+    // before any password is made up and printed
+    if (!server) {
+        const QString problem = folderProblem(file);
+        if (!problem.isEmpty()) {
+            err() << "desossa-erp: cannot write the demo plant to " << file << ": " << problem << '\n';
+            return 1;
+        }
+    }
     QTextStream out(stdout);
     const QString partial = QString("%1.part-%2").arg(file).arg(QCoreApplication::applicationPid());
     try {
         erp::DemoSettings settings;
-        settings.userPassword = !passwordFile.isEmpty() ? readFile(passwordFile) : qEnvironmentVariable("DESOSSA_DEMO_PASSWORD");
-        settings.rolePassword = !rolePasswordFile.isEmpty() ? readFile(rolePasswordFile) : qEnvironmentVariable("DESOSSA_ROLE_PASSWORD");
+        settings.userPassword = !passwordFile.isEmpty() ? readFile(passwordFile) : envPassword;
+        settings.rolePassword = !rolePasswordFile.isEmpty() ? readFile(rolePasswordFile) : envRolePassword;
         if (settings.userPassword.isEmpty()) {
             // lower case: the release login lowers what the supervisor types
             settings.userPassword = randomText("abcdefghijkmnpqrstuvwxyz23456789", 12);

@@ -3,14 +3,15 @@
 //   desossa-etiqueta --db FILE --layout ID --porta PORT [--company N] [--copias N] ID_LOTE_ENTRADA...
 //
 // Opens the database file as its owner (the tool of whoever administers the file), selects the
-// company, and prints each box with the layout to the port ("127.0.0.1:9100", "LPT1", a queue or
-// a file of the work folder). Messages the label thread shows go to standard error; the exit
+// company, and prints each box with the layout to the port ("127.0.0.1:9100", "LPT1", a queue, an
+// existing file of the work folder or "file:NAME" for a new one). Messages the label thread shows go to standard error; the exit
 // code is 1 when any was shown.
 #include "db/Rotinas.h"
 #include "erp/package.h"
 #include "labels/GeraEtiquetaTesteira.h"
 #include "oradb/database.h"
 #include "oradb/session.h"
+#include "platform/printer/PrinterOutput.h"
 #include "platform/ui/Modal.h"
 
 #include <QApplication>
@@ -39,6 +40,13 @@ int main(int argc, char** argv)
     if (!cli.isSet(dbOpt) || !cli.isSet(layoutOpt) || !cli.isSet(portaOpt) || cli.positionalArguments().isEmpty()) {
         std::fprintf(stderr, "desossa-etiqueta: --db, --layout, --porta and at least one box are required\n");
         return 2;
+    }
+    // A name that is no printer is refused before anything is printed (a mistyped name would
+    // otherwise be taken for nothing at all); "file:NAME" writes a new file of the work folder.
+    const platform::printer::Target alvo = platform::printer::resolve(cli.value(portaOpt));
+    if (alvo.kind == platform::printer::Kind::Invalid) {
+        std::fprintf(stderr, "desossa-etiqueta: %s\n", qPrintable(alvo.refusal));
+        return 1;
     }
     // Messages are recorded instead of waiting for a person.
     platform::modal::setTestMode(true);

@@ -8,13 +8,16 @@
 // command line (other users could read it in the process list).
 #include "erp/package.h"
 #include "erp/schema.h"
+#include "erp/schema_postgres.h"
 #include "oradb/error.h"
 #include "oradb/query.h"
 #include "oradb/session.h"
+#include "platform/app/Environment.h"
 #include "script.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHash>
 #include <QMap>
 #include <QRegularExpression>
 #include <QTextStream>
@@ -175,24 +178,31 @@ bool run(oradb::Session& s, const desossa_sql::Command& cmd, const QMap<QString,
     }
 }
 
-QString readPassword(const QString& file)
+// The password from its file, else the one taken out of DESOSSA_PASSWORD. A file that cannot be
+// read is named with the reason, never taken as an empty password.
+QString readPassword(const QString& file, const QString& fromEnvironment)
 {
     if (!file.isEmpty()) {
         QFile f(file);
         if (!f.open(QIODevice::ReadOnly))
-            throw std::runtime_error(("cannot read the password file " + file).toStdString());
+            throw std::runtime_error(QString("cannot read the password file %1: %2").arg(file, f.errorString()).toStdString());
         QString p = QString::fromUtf8(f.readAll());
+        if (f.error() != QFileDevice::NoError)
+            throw std::runtime_error(QString("cannot read the password file %1: %2").arg(file, f.errorString()).toStdString());
         while (p.endsWith('\n') || p.endsWith('\r'))
             p.chop(1);
         return p;
     }
-    return qEnvironmentVariable("DESOSSA_PASSWORD");
+    return fromEnvironment;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    // out of the environment at once: nothing started from here inherits them
+    const QString envPassword = platform::environment::takeSecret("DESOSSA_PASSWORD");
+    const QString envRolePassword = platform::environment::takeSecret("DESOSSA_ROLE_PASSWORD");
     QCoreApplication app(argc, argv);
     QString db, user, passwordFile, scriptFile;
     bool init = false;
@@ -241,9 +251,19 @@ int main(int argc, char** argv)
     erp::registerPackages();
     std::unique_ptr<oradb::Session> session;
     try {
+        const QString password = user.isEmpty() ? QString() : readPassword(passwordFile, envPassword);
         if (init) {
             auto owner = oradb::Session::openOwner(db, "VORKA", true);
-            erp::createSchema(*owner);
+            if (erp::hasSchema(*owner)) {
+                // a plant already lives there: --init would change nothing, and silence would
+                // let a mistyped path pass for a new plant
+                err() << "desossa-sql: " << erp::shownName(db) << " already holds the ERP schema; --init changed nothing\n";
+                return 1;
+            }
+            QHash<QString, QString> rolePasswords;
+            if (!envRolePassword.isEmpty())
+                rolePasswords.insert("VORKA_USER", envRolePassword);
+            erp::createSchema(*owner, rolePasswords);
             if (user.isEmpty())
                 session = std::move(owner);
         }
@@ -251,7 +271,7 @@ int main(int argc, char** argv)
             if (user.isEmpty())
                 session = oradb::Session::openOwner(db, "VORKA", false);
             else
-                session = oradb::Session::open(db, user, readPassword(passwordFile));
+                session = oradb::Session::open(db, user, password);
         }
         if (!session->fileWarning().isEmpty())
             err() << "desossa-sql: " << session->fileWarning() << '\n';

@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QSettings>
 #include <cerrno>
+#include <cstdlib>
 #include <stdexcept>
 #include <ctime>
 #include <sys/stat.h>
@@ -48,15 +49,31 @@ bool privateFolder(const QString& path) {
 QString tempFolder() {
     // Label files and PORT.INI pass through here: a folder another local user could write to
     // would let that user redirect labels. Shared temporary folder: the first choice is the
-    // original's name; when someone else holds it, a name of this user's own.
+    // original's name; when someone else holds it, a name of this user's own; when that is taken
+    // too (planted as a link or a folder of someone else's), a fresh private folder for this
+    // process. The station opens in every case.
     const QString base = QDir::tempPath();
     const QString named = base + QStringLiteral("/QUILLFEN");
     if (privateFolder(named)) return named + QLatin1Char('/');
     const QString own = named + QStringLiteral("-%1").arg(::geteuid());
     if (privateFolder(own)) return own + QLatin1Char('/');
-    throw std::runtime_error(QStringLiteral("the temporary folders %1 and %2 belong to another user or are not folders")
-                                 .arg(named, own)
-                                 .toStdString());
+    static QMutex privateMutex;
+    static QString fresh;
+    QMutexLocker lock(&privateMutex);
+    struct stat st {};
+    if (!fresh.isEmpty() && ::lstat(QFile::encodeName(fresh).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+        st.st_uid == ::geteuid() && (st.st_mode & 077) == 0)
+        return fresh + QLatin1Char('/');
+    for (const QString& parent : {base, QDir::homePath()}) {
+        QByteArray pattern = QFile::encodeName(parent + QStringLiteral("/QUILLFEN-XXXXXX"));
+        if (::mkdtemp(pattern.data())) {  // created 0700
+            fresh = QFile::decodeName(pattern);
+            qWarning("desossa: %s and %s belong to another user or are not folders; using %s", qPrintable(named),
+                     qPrintable(own), qPrintable(fresh));
+            return fresh + QLatin1Char('/');
+        }
+    }
+    throw std::runtime_error(QStringLiteral("no private temporary folder can be created in %1").arg(base).toStdString());
 }
 
 QString hostFolder() {

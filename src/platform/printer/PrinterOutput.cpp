@@ -36,6 +36,21 @@ PrinterError::PrinterError(const QString& detail, bool writing)
 }
 
 namespace {
+QString naming(const QString& printer, const QString& detail, bool writing)
+{
+    return (writing ? QStringLiteral("Falha ao enviar dados para a impressora ") + printer
+                    : QStringLiteral("A impressora ") + printer + QStringLiteral(" não pôde ser aberta"))
+           + QStringLiteral(": ") + detail;
+}
+}  // namespace
+
+PrinterError::PrinterError(const QString& printer, const QString& detail, bool writing)
+    : std::runtime_error(naming(printer, detail, writing).toStdString()), detail_(detail), writing_(writing),
+      printer_(printer)
+{
+}
+
+namespace {
 
 QMutex stateMutex;
 std::shared_ptr<Output> installed;
@@ -94,16 +109,67 @@ bool cupsQueueExists(const QString& name)
     return false;
 }
 
-// A file inside the work folder, or an empty text when the name leaves it.
-QString workFile(const QString& name)
+// The work folder's real path (no links), "" when it does not exist.
+QString realWorkFolder() { return QFileInfo(files::workFolder()).canonicalFilePath(); }
+
+bool insideFolder(const QString& path, const QString& root) { return !root.isEmpty() && path.startsWith(root + QLatin1Char('/')); }
+
+QString queueList()
 {
-    const QString root = QDir::cleanPath(QDir(files::workFolder()).absolutePath());
-    const QString path = QDir::cleanPath(QDir::isAbsolutePath(name) ? name : root + "/" + name);
-    if (!path.startsWith(root + "/"))
-        return QString();
-    if (QFileInfo(path).isDir())
-        return QString();
-    return path;
+    const QStringList q = queues();
+    return q.isEmpty() ? QStringLiteral("nenhuma") : q.join(QStringLiteral(", "));
+}
+
+// A file of the work folder. The name is resolved to its real path: a link (to a file or to a
+// folder on the way) that leads out of the work folder is refused. Without `create` the file
+// must exist: a name that is nothing else is a mistyped printer, never a new file.
+Target fileTarget(Target t, const QString& name, bool create)
+{
+    const QString root = realWorkFolder();
+    if (root.isEmpty()) {
+        t.refusal = QStringLiteral("A pasta de trabalho ") + files::workFolder() + QStringLiteral(" não existe: a porta ") + t.name
+                    + QStringLiteral(" foi recusada.");
+        return t;
+    }
+    const QString leaves = QStringLiteral("A porta de impressão ") + t.name + QStringLiteral(" leva para fora da pasta de trabalho ")
+                           + root + QStringLiteral(" e foi recusada.");
+    const QString candidate = QDir::isAbsolutePath(name) ? QDir::cleanPath(name) : QDir::cleanPath(root + QLatin1Char('/') + name);
+    const QFileInfo fi(candidate);
+    if (fi.exists() || fi.isSymLink()) {
+        const QString real = fi.canonicalFilePath();  // empty for a dangling link
+        if (!insideFolder(real, root)) {
+            t.refusal = leaves;
+            return t;
+        }
+        if (QFileInfo(real).isDir()) {
+            t.refusal = QStringLiteral("A porta de impressão ") + t.name + QStringLiteral(" é uma pasta.");
+            return t;
+        }
+        t.kind = Kind::File;
+        t.path = real;
+        return t;
+    }
+    if (!create) {
+        if (!QDir::isAbsolutePath(name) && !insideFolder(candidate, root)) {
+            t.refusal = leaves;
+            return t;
+        }
+        t.refusal = QStringLiteral("A impressora ") + t.name
+                    + QStringLiteral(" não existe: não é porta de impressora, dispositivo, fila de impressão, apelido nem arquivo da "
+                                     "pasta de trabalho ")
+                    + root + QStringLiteral(". Filas de impressão: ") + queueList()
+                    + QStringLiteral(". Para gravar em um arquivo novo da pasta de trabalho, use file:") + name + QStringLiteral(".");
+        return t;
+    }
+    const QString parent = QFileInfo(fi.absolutePath()).canonicalFilePath();
+    if (parent != root && !insideFolder(parent, root)) {
+        t.refusal = parent.isEmpty() ? QStringLiteral("A pasta da porta de impressão ") + t.name + QStringLiteral(" não existe.") : leaves;
+        return t;
+    }
+    t.kind = Kind::File;
+    t.path = parent + QLatin1Char('/') + fi.fileName();
+    t.create = true;
+    return t;
 }
 
 Target resolveName(const QString& given, const QString& name, int depth)
@@ -117,6 +183,14 @@ Target resolveName(const QString& given, const QString& name, int depth)
         const QString alias = aliasOf(n);
         if (!alias.isEmpty())
             return resolveName(given, alias, depth + 1);
+    }
+    if (n.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+        const QString file = n.mid(5).trimmed();
+        if (file.isEmpty()) {
+            t.refusal = QStringLiteral("A porta de impressão ") + given + QStringLiteral(" não nomeia um arquivo.");
+            return t;
+        }
+        return fileTarget(t, file, true);
     }
     static const QRegularExpression tcp(QStringLiteral("^([A-Za-z0-9.-]+|\\[[0-9A-Fa-f:]+\\]):([0-9]{1,5})$"));
     static const QRegularExpression lpt(QStringLiteral("^LPT([0-9]+):?$"), QRegularExpression::CaseInsensitiveOption);
@@ -168,12 +242,7 @@ Target resolveName(const QString& given, const QString& name, int depth)
         t.path = n;
         return t;
     }
-    const QString file = workFile(n);
-    if (!file.isEmpty()) {
-        t.kind = Kind::File;
-        t.path = file;
-    }
-    return t;
+    return fileTarget(t, n, false);
 }
 
 using Clock = std::chrono::steady_clock;
@@ -200,6 +269,12 @@ public:
         int f = fd_;
         fd_ = -1;
         return f;
+    }
+    void reset(int fd)
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = fd;
     }
 
 private:
@@ -307,16 +382,42 @@ void writeDevice(const Target& t, const QByteArray& bytes)
     writeAll(fd.get(), bytes, Clock::now() + std::chrono::milliseconds(writeTimeout()), false);
 }
 
+QString openError(const QString& name, int e)
+{
+    if (e == ELOOP || e == ENOTDIR)
+        return name + QStringLiteral(": link simbólico recusado");
+    return name + QStringLiteral(": ") + errnoText(e);
+}
+
+// Opens the file again from the work folder down, one component at a time and never through a
+// link: a link planted after resolve() makes the open fail instead of leading elsewhere.
 void writeFile(const Target& t, const QByteArray& bytes)
 {
-    QFile f(t.path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw PrinterError(f.errorString());
-    if (f.write(bytes) != bytes.size() || !f.flush())
-        throw PrinterError(f.errorString(), true);
-    f.close();
-    if (f.error() != QFileDevice::NoError)
-        throw PrinterError(f.errorString(), true);
+    const QString root = realWorkFolder();
+    if (!insideFolder(t.path, root))
+        throw PrinterError(t.path + QStringLiteral(": fora da pasta de trabalho"));
+    const QStringList parts = t.path.mid(root.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    Fd dir(::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0)
+        throw PrinterError(openError(root, errno));
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        const int next = ::openat(dir.get(), QFile::encodeName(parts[i]).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0)
+            throw PrinterError(openError(parts[i], errno));
+        dir.reset(next);
+    }
+    const int flags = O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | (t.create ? O_CREAT : 0);
+    Fd fd(::openat(dir.get(), QFile::encodeName(parts.value(parts.size() - 1)).constData(), flags, 0600));
+    if (fd.get() < 0)
+        throw PrinterError(openError(t.path, errno));
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1)
+        throw PrinterError(t.path + QStringLiteral(": não é um arquivo comum da pasta de trabalho"));
+    if (::ftruncate(fd.get(), 0) != 0)
+        throw PrinterError(t.path + QStringLiteral(": ") + errnoText(errno));
+    writeAll(fd.get(), bytes, Clock::now() + std::chrono::milliseconds(writeTimeout()), false);
+    if (::close(fd.release()) != 0)
+        throw PrinterError(errnoText(errno), true);
 }
 
 void writeSpooler(const Target& t, const QByteArray& bytes)
@@ -386,7 +487,16 @@ int settingMs(const char* env, const QString& key, int fallback)
 
 }  // namespace
 
-Target resolve(const QString& name) { return resolveName(name, name, 0); }
+Target resolve(const QString& name)
+{
+    Target t = resolveName(name, name, 0);
+    if (t.kind == Kind::Invalid && t.refusal.isEmpty())
+        t.refusal = QStringLiteral("A porta de impressão ") + (name.trimmed().isEmpty() ? QStringLiteral("(vazia)") : name)
+                    + QStringLiteral(" não é válida.");
+    return t;
+}
+
+QStringList spoolerQueues() { return queues(); }
 
 void SystemOutput::write(const Target& t, const QByteArray& bytes)
 {
@@ -409,14 +519,14 @@ void SystemOutput::write(const Target& t, const QByteArray& bytes)
         writeTextPrinter(bytes);
         break;
     case Kind::Invalid:
-        throw PrinterError(QStringLiteral("porta não permitida: ") + t.name);
+        throw PrinterError(t.refusal.isEmpty() ? QStringLiteral("porta não permitida: ") + t.name : t.refusal);
     }
 }
 
 void RecordingOutput::write(const Target& t, const QByteArray& bytes)
 {
     if (t.kind == Kind::Invalid)
-        throw PrinterError(QStringLiteral("porta não permitida: ") + t.name);
+        throw PrinterError(t.refusal.isEmpty() ? QStringLiteral("porta não permitida: ") + t.name : t.refusal);
     std::lock_guard lock(m_);
     jobs_.push_back({t.name, bytes});
 }
@@ -443,12 +553,28 @@ void FailingOutput::write(const Target& t, const QByteArray& bytes)
     SystemOutput().write(t, bytes);
 }
 
+namespace {
+// The output's failure with the printer's name in its message.
+void writeNamed(const Target& t, const QByteArray& bytes)
+{
+    try {
+        currentOutput()->write(t, bytes);
+    } catch (const PrinterStatusError&) {
+        throw;  // names the printer already
+    } catch (const PrinterError& e) {
+        if (!e.printer().isEmpty() || t.kind == Kind::Invalid)
+            throw;
+        throw PrinterError(t.name, e.detail(), e.writing());
+    }
+}
+}  // namespace
+
 void write(const QString& port, const QByteArray& bytes)
 {
     const Target t = resolve(port);
     if (t.kind == Kind::Invalid)
-        throw PrinterError(QStringLiteral("porta não permitida: ") + port);
-    currentOutput()->write(t, bytes);
+        throw PrinterError(t.refusal);
+    writeNamed(t, bytes);
 }
 
 QString spoolerQueue(const QString& part)
@@ -465,7 +591,7 @@ void writeSpooler(const QString& queue, const QByteArray& bytes)
     t.kind = Kind::Spooler;
     t.name = queue;
     t.path = queue;
-    currentOutput()->write(t, bytes);
+    writeNamed(t, bytes);
 }
 
 void setSpoolerQueues(const std::optional<QStringList>& q)

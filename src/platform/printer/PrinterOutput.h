@@ -8,9 +8,12 @@
 //   "/dev/..."             the device
 //   "TSPRN"                the system printer through QPrinter, as drawn text
 //   "GENERIC", queue name  a CUPS raw job on that queue ("GENERIC": the default queue)
-//   a plain file name      a file inside the work folder (never a path outside it)
+//   a plain file name      an existing regular file inside the work folder
+//   "file:NAME"            a file inside the work folder, created when missing
 // Aliases come first: DESOSSA_PRINTER_ALIASES="LPT1=127.0.0.1:9100;ZEBRA=/dev/usb/lp0" or
-// setAlias. Anything else is refused before a byte is written.
+// setAlias. Anything else is refused before a byte is written: a mistyped printer name never
+// becomes a new file. Files are resolved to their real path, refused when that path leaves the
+// work folder, and opened component by component without following links.
 //
 // Bytes are written as given: callers encode (UTF-8 or the system code page) before calling.
 // Every call blocks the calling thread at most for the time-outs; label threads call it off the
@@ -28,16 +31,21 @@
 namespace platform::printer {
 
 // A port that could not be opened or written. `detail` holds the system's reason.
-// `writing`: the port was open and the failure came while sending.
+// `writing`: the port was open and the failure came while sending. Raised by write(), the
+// message (what()) names the printer as well: "Connection refused" alone tells the operator
+// nothing about which of the line's printers to look at.
 class PrinterError : public std::runtime_error {
 public:
     explicit PrinterError(const QString& detail, bool writing = false);
+    PrinterError(const QString& printer, const QString& detail, bool writing);
     QString detail() const { return detail_; }
     bool writing() const { return writing_; }
+    QString printer() const { return printer_; }
 
 private:
     QString detail_;
     bool writing_;
+    QString printer_;
 };
 
 // The printer answered its status query with a condition that stops printing (or did not
@@ -55,10 +63,14 @@ struct Target {
     QString path;   // device or file path; spooler queue ("" = default queue)
     QString host;
     quint16 port = 0;
+    bool create = false;  // File: may be created ("file:NAME")
+    QString refusal;      // Invalid: why the name is refused, for the operator
 };
 
-// Maps a port name to its target (Kind::Invalid for names that are refused).
+// Maps a port name to its target (Kind::Invalid for names that are refused, with the reason).
 Target resolve(const QString& name);
+// The spooler's queue names (or the test list).
+QStringList spoolerQueues();
 
 // Writes bytes to the port (one job / one connection). Raises PrinterError.
 void write(const QString& port, const QByteArray& bytes);

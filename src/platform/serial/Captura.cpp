@@ -9,6 +9,10 @@
 
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace platform::captura {
 namespace {
 
@@ -89,8 +93,16 @@ void registra(const QString& dispositivo, Direcao direcao, const QByteArray& byt
     if (e.caminho.isEmpty())
         return;
     if (!e.arquivo || e.arquivo->fileName() != e.caminho) {
+        // Readable by this user only, like the database: the bytes hold every label read. An
+        // older capture file keeps its contents but loses the wider mode; a link is not followed.
+        const int fd = ::open(QFile::encodeName(e.caminho).constData(),
+                              O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+        struct stat st {};
+        const bool comum = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fchmod(fd, 0600) == 0;
         e.arquivo = std::make_unique<QFile>(e.caminho);
-        if (!e.arquivo->open(QIODevice::Append | QIODevice::WriteOnly)) {
+        if (!comum || !e.arquivo->open(fd, QIODevice::Append | QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+            if (fd >= 0 && !e.arquivo->isOpen())
+                ::close(fd);
             // Capture is a support aid: a folder that cannot be written stops it, silently.
             e.arquivo.reset();
             e.caminho.clear();

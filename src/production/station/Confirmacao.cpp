@@ -337,7 +337,7 @@ void TF_PesagemDesossaDetalhe::B_ConfirmaClick(QObject* sender) {
         vUltimoCodigoBarraConfirmado = CodBarra;
     };
 
-    const Fim fim = [&]() -> Fim {
+    const auto confirma = [&]() -> Fim {
         // 2. request/response scale: a press only asks for a weight
         if (requisicao() && sender != ComDataPacketBalanca) {
             if (SpeedButton10->text() != QLatin1String("F1-&Abrir")) {
@@ -775,6 +775,11 @@ void TF_PesagemDesossaDetalhe::B_ConfirmaClick(QObject* sender) {
             if (donoDaTransacao && base->InTransaction()) base->Rollback();
             falha();
         } catch (const std::exception& e) {
+            // a lock that never came: rolled back, and the box is offered again (below)
+            if (db::BancoOcupado::eh(e) && etiquetasEnviadas == 0) {
+                if (donoDaTransacao && base->InTransaction()) base->Rollback();
+                throw;
+            }
             // 27.5: the whole confirmation is rolled back; the station still re-arms, but the
             // failure is marked so that a reading routine never commits a partial batch.
             excecao = true;
@@ -839,7 +844,23 @@ void TF_PesagemDesossaDetalhe::B_ConfirmaClick(QObject* sender) {
             return Fim::Pular;
         }
         return Fim::Rearmar;
-    }();
+    };
+    Fim fim = Fim::Pular;
+    try {
+        fim = confirma();
+    } catch (const std::exception& e) {
+        if (!db::BancoOcupado::eh(e)) throw;
+        // Another station held the write lock past the time-out: nothing of this box was written.
+        // The box stays as it is (label read, weight on the scale) and is offered again.
+        oradb::Database* base = oradb::Database::find(db::kDataBase);
+        if (!lendo_gancheira && !lendo_pallet && base && base->InTransaction()) base->Rollback();
+        Nova_Pesagem = true;
+        reoferecer_ = true;
+        B_Confirma->setEnabled(true);
+        TocarSom(1);
+        falha();
+        platform::MessageBox(db::kTextoBancoOcupado, QStringLiteral(".:: Advertência ::."), platform::MsgIcon::Warning);
+    }
     if (fim == Fim::Rearmar) rearma();
     fechamento();
 }

@@ -311,10 +311,13 @@ void TF_PesagemDesossaDetalhe::aplicaDecisao(const Decisao& d) {
         Edit2->setText(Kg3(Peso_Gravar));
         B_Confirma->setEnabled(true);
         if (d.confirma) {
+            reoferecer_ = false;
             B_ConfirmaClick(B_Confirma);
             // The load on the scale has had its confirmation: refused or booked, it is offered
-            // again only when it leaves the scale, not on every frame while it stays there.
-            Nova_Pesagem = false;
+            // again only when it leaves the scale, not on every frame while it stays there. A
+            // database busy with another station's booking wrote nothing: offered again as it is.
+            Nova_Pesagem = reoferecer_;
+            reoferecer_ = false;
         } else if (CheckBox2->isChecked() && UsaLeitor(cxRadioGroup1->ItemIndex()) &&
                    parametroPeriferico.TipoLeitor == QLatin1String("L")) {
             leitor_usb = true;

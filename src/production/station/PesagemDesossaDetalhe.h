@@ -600,6 +600,7 @@ private:
     void ligaLeitura();
     QString quadroPendente_;
     bool erroMostrado_ = false;
+    bool reoferecer_ = false;  // the database was busy: the load on the scale is offered again
     double ultimaNumEdit1_ = 0;
     double ultimaTaraGancheira_ = 0;
     // The refresh after a booking: the rows the committed confirmation booked, added to the
