@@ -3,13 +3,15 @@
 #include "devices/Aviso.h"
 #include "devices/U_RotinaBalanca.h"
 #include "oradb/query.h"
-#include "platform/serial/ClientSocket.h"
+#include "platform/app/Timer.h"
 #include "platform/files/Paths.h"
+#include "platform/serial/ClientSocket.h"
 #include "platform/serial/ComPort.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QThread>
+#include <algorithm>
+#include <cerrno>
+#include <memory>
 
 namespace devices {
 
@@ -57,6 +59,132 @@ QString mensagemPortaIndisponivel(const QString& prefixo, const QString& porta)
 {
     return prefixo + aspas(porta) + QStringLiteral(" não existe ou está indisponível.");
 }
+
+// The same warning for a serial port, naming the cause when the port exists but is held open.
+QString mensagemPortaSerialIndisponivel(const QString& prefixo, const QString& porta, int erro)
+{
+    QString m = mensagemPortaIndisponivel(prefixo, porta);
+    if (erro == EBUSY)
+        m += QStringLiteral("\nA porta está em uso por outro programa.");
+    return m;
+}
+
+const char* const kNomeDeteccao = "DeteccaoPortaSerialBalanca";
+
+void cancelaDeteccao(TComPort* porta)
+{
+    for (QObject* d : porta->findChildren<QObject*>(QLatin1String(kNomeDeteccao), Qt::FindDirectChildrenOnly)) {
+        porta->setReadNotifications(true);
+        delete d;
+    }
+}
+
+// One probe of a port, read through the screens' timers. Lives under the port it probes (the
+// timers die with it) and deletes itself once it answered.
+class SondaPorta : public QObject {
+public:
+    SondaPorta(QObject* dono, TComPort* porta, const QString& nome, std::function<void(const QString&)> resposta)
+        : QObject(dono), porta_(porta), resposta_(std::move(resposta))
+    {
+        try {
+            porta_->Close();
+            porta_->setPort(nome);
+            porta_->Open();
+        } catch (const platform::EComPort&) {
+            platform::timers::after(this, 0, [this] { fim(QString()); });
+            return;
+        }
+        // What the device answers stays for the probe (ReadStr), not for the bound splitters.
+        porta_->setReadNotifications(false);
+        platform::timers::after(this, kIntervalo, [this] { le(); });
+    }
+
+private:
+    static constexpr int kIntervalo = 4;
+    static constexpr int kLeituras = 31;
+
+    void le()
+    {
+        QString lido;
+        try {
+            porta_->ReadStr(lido, 1024);
+        } catch (const platform::EComPort&) {
+            fim(QString());
+            return;
+        }
+        if (!lido.isEmpty() || ++leituras_ >= kLeituras) {
+            fim(lido);
+            return;
+        }
+        platform::timers::after(this, kIntervalo, [this] { le(); });
+    }
+    void fim(const QString& lido)
+    {
+        // Gone only after the answer: whatever the answer runs (a message's own event loop
+        // included) must not delete the timer it runs in.
+        porta_->setReadNotifications(true);
+        auto resposta = std::move(resposta_);
+        if (resposta)
+            resposta(lido);
+        deleteLater();
+    }
+
+    TComPort* porta_;
+    std::function<void(const QString&)> resposta_;
+    int leituras_ = 0;
+};
+
+// The port search: the component's port, then COM1 to COM20, until one answers.
+class DeteccaoPorta : public QObject {
+public:
+    DeteccaoPorta(TComPort* porta, const TParametrizacaoPeriferico& parametros, std::function<void(const QString&)> concluido)
+        : QObject(porta), porta_(porta), parametros_(parametros), concluido_(std::move(concluido))
+    {
+        setObjectName(QLatin1String(kNomeDeteccao));
+        nomes_ << porta->Port();
+        for (int i = 1; i <= 20; ++i)
+            nomes_ << QStringLiteral("COM%1").arg(i);
+    }
+    void proxima()
+    {
+        if (indice_ >= nomes_.size()) {
+            termina(QString());
+            return;
+        }
+        const QString nome = nomes_[indice_];
+        new SondaPorta(this, porta_, nome, [this, nome](const QString& lido) {
+            if (!lido.isEmpty()) {
+                termina(nome);
+                return;
+            }
+            ++indice_;
+            proxima();
+        });
+    }
+
+private:
+    void termina(const QString& encontrada)
+    {
+        // No longer in progress (a new search may start from here on); gone once all is done.
+        setObjectName(QString());
+        if (encontrada.isEmpty())
+            MostraAviso(TipoAviso::Padrao,
+                        QStringLiteral("Atenção! Balança não localizada! Verifique se a Balança está ligada e "
+                                       "conectada na Estação de Trabalho!!"));
+        else if (indice_ > 0 && encontrada != parametros_.PortaComunicacao)
+            GravaPortaSerialDetectada(parametros_, encontrada);
+        auto concluido = std::move(concluido_);
+        if (concluido)
+            concluido(encontrada);
+        deleteLater();
+    }
+
+    TComPort* porta_;
+    TParametrizacaoPeriferico parametros_;
+    std::function<void(const QString&)> concluido_;
+    QStringList nomes_;
+    qsizetype indice_ = 0;
+};
 
 void aplicaDadosPorta(TComPort* porta, int bitsDados, double bitsParada, TParidadePeriferico paridade,
                       TControleFluxo fluxo)
@@ -280,6 +408,7 @@ bool AbrePortaBalanca(QObject* Dispositivo, const TParametrizacaoPeriferico& Par
     if (auto* porta = qobject_cast<TComPort*>(Dispositivo)) {
         try {
             const QString pasta = PastaTemporaria();
+            cancelaDeteccao(porta);
             FechaPorta(porta);
             if (Parametros.Parametrizado) {
                 porta->setPort(Parametros.PortaComunicacao);
@@ -293,22 +422,23 @@ bool AbrePortaBalanca(QObject* Dispositivo, const TParametrizacaoPeriferico& Par
             }
             if (Parametros.PortaComunicacao.isEmpty())
                 return false;
-            if (PortaExiste(Parametros.PortaComunicacao)) {
+            const int erro = TComPort::deviceError(Parametros.PortaComunicacao);
+            if (erro == 0) {
                 porta->Open();
                 porta->ClearBuffer(true, true);
                 return true;
             }
             MostraAviso(TipoAviso::Advertencia,
-                        mensagemPortaIndisponivel(QStringLiteral("Porta de Comunicação parametrizada "),
-                                                  Parametros.PortaComunicacao));
+                        mensagemPortaSerialIndisponivel(QStringLiteral("Porta de Comunicação parametrizada "),
+                                                        Parametros.PortaComunicacao, erro));
         } catch (...) {
         }
         return false;
     }
     if (auto* socket = qobject_cast<TClientSocket*>(Dispositivo)) {
         try {
+            // Close drops the old connection at once: the new one needs no pause before it.
             socket->Close();
-            QThread::msleep(250);
             socket->setHost(Parametros.balancaIP);
             // The record holds the TCP port in 16 bits; ports above 32767 come back negative.
             socket->setPort(quint16(Parametros.balancaIpPorta));
@@ -341,10 +471,11 @@ bool AbrePortaLeitor(QObject* ComPort, TComDataPacket* DataPacket, TParametrizac
             porta->LoadSettings(pasta + kArquivoPortas);
             Parametros.PortaComunicacaoLeitor = porta->Port();
         }
-        if (!PortaExiste(Parametros.PortaComunicacaoLeitor)) {
+        const int erro = TComPort::deviceError(Parametros.PortaComunicacaoLeitor);
+        if (erro != 0) {
             MostraAviso(TipoAviso::Advertencia,
-                        mensagemPortaIndisponivel(QStringLiteral("Leitor Serial parametrizado "),
-                                                  Parametros.PortaComunicacaoLeitor));
+                        mensagemPortaSerialIndisponivel(QStringLiteral("Leitor Serial parametrizado "),
+                                                        Parametros.PortaComunicacaoLeitor, erro));
             return false;
         }
         if (Parametros.Parametrizado) {
@@ -378,6 +509,7 @@ bool AbrePortaLeitor(QObject* ComPort, TComDataPacket* DataPacket, TParametrizac
 void FechaPorta(QObject* Dispositivo)
 {
     if (auto* porta = qobject_cast<TComPort*>(Dispositivo)) {
+        cancelaDeteccao(porta);
         if (!porta->Connected())
             return;
         try {
@@ -416,62 +548,51 @@ bool PortaExiste(const QString& Porta)
     return TComPort::deviceAvailable(Porta);
 }
 
-bool VerificaConexaoBalancaIP(TClientSocket* Socket)
+void VerificaConexaoBalancaIP(TClientSocket* Socket, std::function<void(bool)> Resposta)
 {
-    // The connect event arrives through the event loop, hence the two message pumps.
-    QThread::msleep(300);
-    QCoreApplication::processEvents();
-    QThread::msleep(300);
-    QCoreApplication::processEvents();
-    if (Socket->Active())
-        return true;
-    MostraAviso(TipoAviso::Advertencia,
-                mensagemPortaIndisponivel(QStringLiteral("Porta de Comunicação parametrizada "),
-                                          Socket->Host() + QLatin1Char(':') + QString::number(Socket->Port())));
-    return false;
+    // The connect event arrives through the event loop: the answer waits for it, at most 600 ms.
+    struct Estado {
+        bool feito = false;
+        QMetaObject::Connection conexao;
+        std::function<void(bool)> resposta;
+    };
+    auto estado = std::make_shared<Estado>();
+    estado->resposta = std::move(Resposta);
+    auto responde = [Socket, estado](bool conectado) {
+        if (estado->feito)
+            return;
+        estado->feito = true;
+        QObject::disconnect(estado->conexao);
+        const auto resposta = std::move(estado->resposta);
+        if (!conectado)
+            MostraAviso(TipoAviso::Advertencia,
+                        mensagemPortaIndisponivel(QStringLiteral("Porta de Comunicação parametrizada "),
+                                                  Socket->Host() + QLatin1Char(':') + QString::number(Socket->Port())));
+        if (resposta)
+            resposta(conectado);
+    };
+    if (!Socket->Active())
+        estado->conexao = QObject::connect(Socket, &TClientSocket::Connect, Socket, [responde] { responde(true); });
+    platform::timers::after(Socket, Socket->Active() ? 0 : 600, [Socket, responde] { responde(Socket->Active()); });
 }
 
-QString TestaPortaSerial(TComPort* ComPort, const QString& Porta)
+void TestaPortaSerial(TComPort* ComPort, const QString& Porta, std::function<void(const QString&)> Resposta)
 {
-    try {
-        ComPort->Close();
-        ComPort->setPort(Porta);
-        ComPort->Open();
-        QString lido;
-        for (int i = 0; i < 31; ++i) {
-            QThread::msleep(4);
-            ComPort->ReadStr(lido, 1024);
-            if (!lido.isEmpty())
-                break;
-        }
-        return lido;
-    } catch (const platform::EComPort&) {
-        return QString();
-    }
+    new SondaPorta(ComPort, ComPort, Porta, std::move(Resposta));
 }
 
-void DetectaPortaSerialBalanca(const TParametrizacaoPeriferico& Parametros, TComPort* ComPort)
+void DetectaPortaSerialBalanca(const TParametrizacaoPeriferico& Parametros, TComPort* ComPort,
+                               std::function<void(const QString&)> Concluido)
 {
     if (Parametros.detectar_porta_serial != 1)
         return;
-    if (!TestaPortaSerial(ComPort, ComPort->Port()).isEmpty())
-        return;  // the port in use answers: nothing to store
-    QString encontrada;
-    for (int i = 1; i <= 20; ++i) {
-        const QString nome = QStringLiteral("COM%1").arg(i);
-        if (!TestaPortaSerial(ComPort, nome).isEmpty()) {
-            encontrada = nome;
-            break;
-        }
-    }
-    if (encontrada.isEmpty()) {
-        MostraAviso(TipoAviso::Padrao,
-                    QStringLiteral("Atenção! Balança não localizada! Verifique se a Balança está ligada e "
-                                   "conectada na Estação de Trabalho!!"));
-        return;
-    }
-    if (encontrada != Parametros.PortaComunicacao)
-        GravaPortaSerialDetectada(Parametros, encontrada);
+    cancelaDeteccao(ComPort);
+    (new DeteccaoPorta(ComPort, Parametros, std::move(Concluido)))->proxima();
+}
+
+bool DetectandoPortaSerial(const TComPort* ComPort)
+{
+    return ComPort && ComPort->findChild<QObject*>(QLatin1String(kNomeDeteccao), Qt::FindDirectChildrenOnly);
 }
 
 void GravaPortaSerialDetectada(const TParametrizacaoPeriferico& Parametros, const QString& Porta)
@@ -513,6 +634,26 @@ QString SubstituiCaractere(const QString& Texto, QChar Caractere, QChar Substitu
 oradb::Variant NvlVariant(const oradb::Variant& A, const oradb::Variant& B)
 {
     return A.isNull() ? B : A;
+}
+
+QString TrechoQuadro(const QString& Quadro, int Maximo)
+{
+    QString r;
+    const qsizetype n = std::min<qsizetype>(Quadro.size(), std::max(0, Maximo));
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = Quadro[i].unicode();
+        if (c == u'\\')
+            r += QStringLiteral("\\\\");
+        else if (c >= 0x20 && c < 0x7f)
+            r += QChar(c);
+        else if (c < 0x100)
+            r += QStringLiteral("\\x%1").arg(int(c), 2, 16, QLatin1Char('0'));
+        else
+            r += QStringLiteral("\\u%1").arg(int(c), 4, 16, QLatin1Char('0'));
+    }
+    if (Quadro.size() > n)
+        r += QStringLiteral("... (%1 caracteres)").arg(Quadro.size());
+    return r;
 }
 
 }  // namespace devices

@@ -1,12 +1,15 @@
 #pragma once
 // Workstation device parameters and the routines that open, test, detect and close the scale
-// and reader ports. The components belong to the calling screen; these routines keep no state.
-// All of them run on the user-interface thread (their waits block it, as the station expects).
+// and reader ports. The components belong to the calling screen; these routines keep no state
+// beyond a detection in progress (held by the port it probes). All of them run on the
+// user-interface thread and none blocks it: their waits are the screens' timers
+// (platform::timers), and their outcome comes back through a callback.
 #include "oradb/variant.h"
 
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 namespace platform {
 class TComPort;
@@ -141,15 +144,29 @@ void FechaPorta(QObject* Dispositivo);
 void ConfiguraBalanca(TBalanca& Balanca, const TParametrizacaoPeriferico& Parametros);
 void GravaConfiguracaoPorta(platform::TComPort* ComPort, const QString& Pasta, const QString& NomeArquivo);
 bool PortaExiste(const QString& Porta);
-bool VerificaConexaoBalancaIP(platform::TClientSocket* Socket);
-void DetectaPortaSerialBalanca(const TParametrizacaoPeriferico& Parametros, platform::TComPort* ComPort);
-QString TestaPortaSerial(platform::TComPort* ComPort, const QString& Porta);
+// Whether the socket's connection stands: true as soon as it connects, else false (with the
+// warning) after 600 ms. Resposta runs once; nothing runs once the socket is gone.
+void VerificaConexaoBalancaIP(platform::TClientSocket* Socket, std::function<void(bool)> Resposta = {});
+// Port search (only when detectar_porta_serial is 1): the component's port first, then COM1 to
+// COM20, one probe after the other. Concluido runs once at the end with the port that answered
+// (empty when none, after the warning). A new detection, AbrePortaBalanca or FechaPorta on the
+// same component cancels one in progress.
+void DetectaPortaSerialBalanca(const TParametrizacaoPeriferico& Parametros, platform::TComPort* ComPort,
+                               std::function<void(const QString&)> Concluido = {});
+bool DetectandoPortaSerial(const platform::TComPort* ComPort);
+// One probe: opens the component on the port and reads it every 4 ms, up to 31 times; Resposta
+// runs with what was read (empty when nothing came or the port would not open). The component
+// stays open on the port.
+void TestaPortaSerial(platform::TComPort* ComPort, const QString& Porta, std::function<void(const QString&)> Resposta);
 void GravaPortaSerialDetectada(const TParametrizacaoPeriferico& Parametros, const QString& Porta);
 
 // The library's temporary folder (created on demand), ending in a separator.
 QString PastaTemporaria();
 QString SomenteNumeros(const QString& Texto);
 QString SubstituiCaractere(const QString& Texto, QChar Caractere, QChar Substituto);
+// A received frame as an operator may see it: at most Maximo characters, control and non-ASCII
+// characters escaped (\x02), and the whole length named when it was cut.
+QString TrechoQuadro(const QString& Quadro, int Maximo = 24);
 oradb::Variant NvlVariant(const oradb::Variant& A, const oradb::Variant& B);
 
 }  // namespace devices

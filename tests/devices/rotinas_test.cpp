@@ -4,6 +4,7 @@
 #include "erp/schema.h"
 #include "oradb/database.h"
 #include "oradb/session.h"
+#include "platform/app/Timer.h"
 #include "platform/serial/ClientSocket.h"
 #include "platform/serial/ComPort.h"
 #include "platform/ui/Modal.h"
@@ -19,7 +20,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 using namespace devices;
 using platform::TComDataPacket;
@@ -316,8 +319,9 @@ TEST_F(Rotinas, PortaOcupadaOuInexistenteAvisa)
     EXPECT_FALSE(AbrePortaBalanca(&port, p));
     EXPECT_FALSE(port.Connected());
     ASSERT_EQ(mensagens().size(), 1u);
+    // held by another program: the warning says so
     EXPECT_EQ(mensagens()[0].text, "Porta de Comunicação parametrizada \"" + pty.path.toUpper() +
-                                       "\" não existe ou está indisponível.");
+                                       "\" não existe ou está indisponível.\nA porta está em uso por outro programa.");
     EXPECT_EQ(mensagens()[0].caption, kAdvertencia);
     EXPECT_EQ(mensagens()[0].icon, platform::MsgIcon::Warning);
 
@@ -403,7 +407,7 @@ TEST_F(Rotinas, AbrePortaLeitor)
     EXPECT_FALSE(port.Connected());
     ASSERT_EQ(mensagens().size(), 1u);
     EXPECT_EQ(mensagens()[0].text, "Leitor Serial parametrizado \"" + pty.path.toUpper() +
-                                       "\" não existe ou está indisponível.");
+                                       "\" não existe ou está indisponível.\nA porta está em uso por outro programa.");
     EXPECT_EQ(mensagens()[0].caption, kAdvertencia);
 }
 
@@ -453,6 +457,29 @@ protected:
         ASSERT_EQ(parametros.PortaComunicacao, "COM3");
         ASSERT_EQ(parametros.detectar_porta_serial, 1);
         port.setPort("COM3");
+        platform::timers::setManual(true);
+    }
+    void TearDown() override
+    {
+        platform::timers::setManual(false);
+        Rotinas::TearDown();
+    }
+    // Runs the search to its end on the virtual clock (the probes' 4 ms reads) and returns the
+    // port it reports; entreLeituras runs between the steps (the screen's event loop).
+    QString detecta(const std::function<void()>& entreLeituras = {})
+    {
+        std::optional<QString> achada;
+        DetectaPortaSerialBalanca(parametros, &port, [&](const QString& p) { achada = p; });
+        // the call returns at once: the search goes on in the screen's timers
+        EXPECT_TRUE(DetectandoPortaSerial(&port));
+        EXPECT_FALSE(achada);
+        for (int passo = 0; passo < 5000 && !achada; ++passo) {
+            if (entreLeituras)
+                entreLeituras();
+            platform::timers::advance(4);
+        }
+        EXPECT_FALSE(DetectandoPortaSerial(&port));
+        return achada.value_or(QStringLiteral("<não terminou>"));
     }
     Pty configurada, outra;
     TParametrizacaoPeriferico parametros;
@@ -462,7 +489,7 @@ protected:
 TEST_F(Deteccao, BalancaEmOutraPortaEGravadaPeloPacote)
 {
     ScaleFeeder balanca(outra, "\x02P001250E\x03");
-    DetectaPortaSerialBalanca(parametros, &port);
+    EXPECT_EQ(detecta(), "COM7");
     EXPECT_EQ(portaDoItem(5), "COM7");
     EXPECT_TRUE(port.Connected());
     EXPECT_EQ(port.Port(), "COM7");
@@ -473,7 +500,7 @@ TEST_F(Deteccao, BalancaNaPortaConfiguradaNaoGravaNada)
 {
     ScaleFeeder balanca(configurada, "\x02P001250E\x03");
     ScaleFeeder tambem(outra, "\x02P001250E\x03");
-    DetectaPortaSerialBalanca(parametros, &port);
+    EXPECT_EQ(detecta(), "COM3");
     EXPECT_EQ(portaDoItem(5), "COM3");
     EXPECT_EQ(port.Port(), "COM3");
     EXPECT_TRUE(port.Connected());
@@ -481,7 +508,7 @@ TEST_F(Deteccao, BalancaNaPortaConfiguradaNaoGravaNada)
 
 TEST_F(Deteccao, NenhumaBalancaAvisa)
 {
-    DetectaPortaSerialBalanca(parametros, &port);
+    EXPECT_EQ(detecta(), "");
     EXPECT_EQ(portaDoItem(5), "COM3");
     EXPECT_EQ(port.Port(), "COM20");
     ASSERT_EQ(mensagens().size(), 1u);
@@ -502,9 +529,59 @@ TEST_F(Deteccao, SemDeteccaoNaoProcura)
 TEST_F(Deteccao, TestaPortaSerial)
 {
     ScaleFeeder balanca(outra, "[12.50]");
-    EXPECT_TRUE(TestaPortaSerial(&port, "COM7").startsWith("[12.50]"));
-    EXPECT_EQ(TestaPortaSerial(&port, "COM3"), QString());   // silent
-    EXPECT_EQ(TestaPortaSerial(&port, "COM11"), QString());  // missing device
+    auto testa = [&](const QString& nome) {
+        std::optional<QString> lido;
+        TestaPortaSerial(&port, nome, [&](const QString& l) { lido = l; });
+        int ms = 0;
+        for (; ms < 1000 && !lido; ms += 4)
+            platform::timers::advance(4);
+        EXPECT_TRUE(lido) << nome.toStdString();
+        return std::make_pair(lido.value_or(QString()), ms);
+    };
+    EXPECT_TRUE(testa("COM7").first.startsWith("[12.50]"));
+    const auto silenciosa = testa("COM3");
+    EXPECT_EQ(silenciosa.first, QString());
+    EXPECT_EQ(silenciosa.second, 31 * 4);  // 31 reads, 4 ms apart on the screen's timers
+    EXPECT_TRUE(port.Connected());
+    EXPECT_EQ(testa("COM11").first, QString());  // missing device
+}
+
+// The station binds its packet splitter before the search: the probe still sees the answer (it
+// is not handed to the splitter), and once the scale is found its frames reach the splitter.
+TEST_F(Deteccao, SeparadorLigadoNaoEscondeAResposta)
+{
+    TComDataPacket pacote;
+    pacote.setComPort(&port);
+    pacote.setStartString("\x02");
+    pacote.setStopString("\x03");
+    QSignalSpy quadros(&pacote, &TComDataPacket::Packet);
+    ScaleFeeder balanca(outra, "\x02P001250E\x03");
+    EXPECT_EQ(detecta([] { QCoreApplication::processEvents(); }), "COM7");
+    EXPECT_EQ(quadros.count(), 0);
+    EXPECT_TRUE(quadros.wait(2000));
+}
+
+// Opening the port again (the operator picks another scale) or closing it stops a search.
+TEST_F(Deteccao, AbrirOuFecharAPortaCancela)
+{
+    for (bool fecha : {false, true}) {
+        platform::modal::clearMessages();
+        DetectaPortaSerialBalanca(parametros, &port);
+        platform::timers::advance(40);
+        ASSERT_TRUE(DetectandoPortaSerial(&port));
+        if (fecha) {
+            FechaPorta(&port);
+        } else {
+            AbrePortaBalanca(&port, parametros);
+            EXPECT_TRUE(port.Connected());
+            EXPECT_EQ(port.Port(), "COM3");
+        }
+        EXPECT_FALSE(DetectandoPortaSerial(&port));
+        platform::timers::advance(5000);
+        EXPECT_TRUE(mensagens().empty());
+        EXPECT_EQ(port.Connected(), !fecha);
+        EXPECT_EQ(port.Port(), "COM3");
+    }
 }
 
 TEST_F(Deteccao, GravaPortaDetectadaIgnoraNomeEmBranco)
@@ -528,7 +605,11 @@ TEST_F(Rotinas, BalancaDeRede)
     p.balancaIP = "127.0.0.1";
     p.balancaIpPorta = int16_t(server.serverPort());
     EXPECT_FALSE(AbrePortaBalanca(&socket, p));  // the check says whether it stands
-    EXPECT_TRUE(VerificaConexaoBalancaIP(&socket));
+    std::optional<bool> conectada;
+    VerificaConexaoBalancaIP(&socket, [&](bool ok) { conectada = ok; });
+    EXPECT_FALSE(conectada);  // nothing waits: the answer comes with the connection
+    EXPECT_TRUE(QTest::qWaitFor([&] { return conectada.has_value(); }, 2000));
+    EXPECT_EQ(conectada, std::optional<bool>(true));
     EXPECT_TRUE(mensagens().empty());
     if (!server.hasPendingConnections()) {
         ASSERT_TRUE(server.waitForNewConnection(2000));
@@ -552,12 +633,18 @@ TEST_F(Rotinas, BalancaDeRedeInalcancavelAvisaDepoisDaEspera)
     TParametrizacaoPeriferico p;
     p.balancaIP = "127.0.0.1";
     p.balancaIpPorta = int16_t(livre);
+    platform::timers::setManual(true);
     EXPECT_FALSE(AbrePortaBalanca(&socket, p));
     EXPECT_TRUE(mensagens().empty());
-    QElapsedTimer t;
-    t.start();
-    EXPECT_FALSE(VerificaConexaoBalancaIP(&socket));
-    EXPECT_GE(t.elapsed(), 590);
+    std::optional<bool> conectada;
+    VerificaConexaoBalancaIP(&socket, [&](bool ok) { conectada = ok; });
+    QTest::qWait(50);  // the refusal arrives; the answer still waits for its 600 ms
+    platform::timers::advance(599);
+    EXPECT_FALSE(conectada);
+    EXPECT_TRUE(mensagens().empty());
+    platform::timers::advance(1);
+    platform::timers::setManual(false);
+    EXPECT_EQ(conectada, std::optional<bool>(false));
     ASSERT_EQ(mensagens().size(), 1u);
     EXPECT_EQ(mensagens()[0].text, QStringLiteral("Porta de Comunicação parametrizada \"127.0.0.1:%1\" não existe ou está "
                                                   "indisponível.").arg(livre));
@@ -580,6 +667,11 @@ TEST_F(Rotinas, BalancaDeRedeSemEnderecoMostraErro)
 
 TEST(RotinasTexto, Utilitarios)
 {
+    // frames as the operator sees them: escaped, short, the length named when cut
+    EXPECT_EQ(TrechoQuadro("\x02P001250E\x03"), "\\x02P001250E\\x03");
+    EXPECT_EQ(TrechoQuadro(QString(5000, '7')), QString(24, '7') + "... (5000 caracteres)");
+    EXPECT_EQ(TrechoQuadro(QString::fromLatin1("a\\b\xff\r\n", 6), 8), "a\\\\b\\xff\\x0d\\x0a");
+    EXPECT_EQ(TrechoQuadro(QString::fromUtf16(u"ação")), "a\\u00e7\\u00e3o");
     EXPECT_EQ(SomenteNumeros("a1-2.3 4é5"), "12345");
     EXPECT_EQ(SomenteNumeros(""), "");
     EXPECT_EQ(SubstituiCaractere("1,234,5", ',', '.'), "1.234.5");

@@ -102,6 +102,19 @@ TEST_F(AppTest, MessageBoxIsRecordedAndAnswered) {
     EXPECT_TRUE(unanswered().isEmpty());
 }
 
+// A station shows messages for weeks: the record keeps the latest ones, in order.
+TEST_F(AppTest, MessageRecordKeepsTheLatest) {
+    modal::clearMessages();
+    const int n = 20000;
+    for (int i = 0; i < n; ++i) modal::recordMessage({QString::number(i), "c", MsgIcon::None, 0, QString(), QString()});
+    const auto m = modal::messages();
+    EXPECT_GE(m.size(), 100u);
+    EXPECT_LE(m.size(), 5000u);
+    // the latest, in order
+    for (size_t i = 0; i < m.size(); ++i) EXPECT_QEQ(m[i].text, QString::number(n - int(m.size()) + int(i)));
+    modal::clearMessages();
+}
+
 TEST_F(AppTest, NestedModalsAreAnsweredInOrderOfAppearance) {
     Form outer;
     outer.setObjectName("outer");
@@ -193,6 +206,28 @@ TEST(Sound, FileWhenPresentElseBeep) {
     EXPECT_EQ(sound::history(), QStringList({"beep", "erro.wav", "beep"}));
     EXPECT_QEQ(files::mapWindowsPath("C:\\Work\\Erro.wav"), dir.filePath("erro.wav"));
     files::setWorkFolder(QString());
+}
+
+// A long run plays a sound per box: the record keeps the latest requests, not every one.
+TEST(Sound, HistoryKeepsTheLatestRequests) {
+    QTemporaryDir dir;
+    QFile ok(dir.filePath("ok.wav"));
+    ASSERT_TRUE(ok.open(QIODevice::WriteOnly));
+    ok.close();
+    files::setWorkFolder(dir.path());
+    sound::setMuted(true);
+    sound::clearHistory();
+    sound::playOk();
+    for (int i = 0; i < 20000; ++i) sound::beep();
+    sound::playOk();
+    const QStringList h = sound::history();
+    EXPECT_GE(h.size(), 100);
+    EXPECT_LE(h.size(), 5000);
+    EXPECT_EQ(h.count("ok.wav"), 1);
+    EXPECT_EQ(h.last(), "ok.wav");
+    files::setWorkFolder(QString());
+    sound::clearHistory();
+    EXPECT_TRUE(sound::history().isEmpty());
 }
 
 // Lookups in a folder that has not changed for a while use a kept listing: every file added,

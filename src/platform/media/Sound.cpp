@@ -12,10 +12,13 @@ namespace platform::sound {
 namespace {
 QMutex mutex;
 QStringList recorded;
+constexpr qsizetype kHistorico = 256;
 bool muted = false;
 
 void record(const QString& what) {
     QMutexLocker lock(&mutex);
+    // A station plays a sound per box for weeks: only the latest requests are kept.
+    if (recorded.size() >= kHistorico) recorded.remove(0, recorded.size() - kHistorico + 1);
     recorded << what;
 }
 }  // namespace

@@ -181,16 +181,25 @@ void TComPort::clearPortAliases()
     aliases().clear();
 }
 
-bool TComPort::deviceAvailable(const QString& name)
+bool TComPort::deviceAvailable(const QString& name) { return deviceError(name) == 0; }
+
+int TComPort::deviceError(const QString& name)
 {
     if (name.trimmed().isEmpty())
-        return false;
+        return ENOENT;
     const int fd = openExclusive(devicePath(name));
     if (fd < 0)
-        return false;
+        return -fd;
     ::flock(fd, LOCK_UN);
     ::close(fd);
-    return true;
+    return 0;
+}
+
+void TComPort::setReadNotifications(bool on)
+{
+    notify_ = on;
+    if (notifier_)
+        notifier_->setEnabled(on);
 }
 
 void TComPort::setPort(const QString& name)
@@ -258,6 +267,7 @@ void TComPort::Open()
         throw;
     }
     notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
+    notifier_->setEnabled(notify_);
     connect(notifier_, &QSocketNotifier::activated, this, [this] { readAvailable(); });
     emit AfterOpen();
 }

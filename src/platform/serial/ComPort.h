@@ -105,6 +105,14 @@ public:
     static void clearPortAliases();
     // True when the device can be opened exclusively right now (it is closed again at once).
     static bool deviceAvailable(const QString& name);
+    // Why it cannot: 0 when it can, EBUSY when another program (or component) holds it open,
+    // ENOENT when there is no such device, or the error of the open.
+    static int deviceError(const QString& name);
+
+    // While off, received data stays in the device for ReadStr (nothing reaches the packet
+    // splitters): a port probe reads what the device answers. On by default.
+    bool ReadNotifications() const { return notify_; }
+    void setReadNotifications(bool on);
 
     // Bound packet splitters (TComDataPacket::setComPort manages this).
     void addLink(TComDataPacket* p);
@@ -129,6 +137,7 @@ private:
     TParityBits parity_ = TParityBits::prNone;
     TFlowControl flow_ = TFlowControl::fcNone;
     bool discardNull_ = false;
+    bool notify_ = true;
     int fd_ = -1;
     QSocketNotifier* notifier_ = nullptr;
     QByteArray input_;

@@ -117,7 +117,13 @@ void setTestMode(bool on) { inTestMode = on; }
 bool testMode() { return inTestMode; }
 QStringList unanswered() { return unansweredList; }
 void clearUnanswered() { unansweredList.clear(); }
-void recordMessage(const ShownMessage& m) { shown.push_back(m); }
+// Messages shown, the latest of them: a station runs for weeks.
+constexpr size_t kMensagensGuardadas = 1024;
+
+void recordMessage(const ShownMessage& m) {
+    if (shown.size() >= kMensagensGuardadas) shown.erase(shown.begin(), shown.begin() + std::ptrdiff_t(shown.size() - kMensagensGuardadas + 1));
+    shown.push_back(m);
+}
 std::vector<ShownMessage> messages() { return shown; }
 void clearMessages() { shown.clear(); }
 

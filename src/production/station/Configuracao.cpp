@@ -97,6 +97,8 @@ TF_PesagemDesossaDetalhe::TF_PesagemDesossaDetalhe(QWidget* owner) : TCF_Pesagem
     ComDataPacketLeitor->setObjectName(QStringLiteral("DataPacketLeitor"));
     TimerLeitura = new platform::TTimer(this);
     TimerLeitura->setSingleShot(true);
+    TimerSinalBalanca = new platform::TTimer(this);
+    TimerSinalBalanca->setInterval(kPeriodoSinalBalanca);
     Q_ParametroNumeroEtiqueta.setObjectName(QStringLiteral("Q_ParametroNumeroEtiqueta"));
     Q_ParametroNumeroEtiqueta.setDatabaseName(db::kDataBase);
     Q_ParametroNumeroEtiqueta.SQL.setText(QStringLiteral(
@@ -177,6 +179,8 @@ void TF_PesagemDesossaDetalhe::ligaEventos() {
     connect(ssClientBalanca, &platform::TClientSocket::Connect, this, [this] { desconectada(false); });
     ligaLeitura();
     Timer1->OnTimer = [this] { Timer1Timer(); };
+    TimerSinalBalanca->OnTimer = [this] { verificaSinalBalanca(); };
+    TimerSinalBalanca->setEnabled(true);
     TimerLeitura->OnTimer = [this] {
         const QString f = quadroPendente_;
         quadroPendente_.clear();

@@ -48,12 +48,6 @@ devices::TConfiguracaoLeituraFixa configuracaoFixa(const devices::TParametrizaca
     return cfg;
 }
 
-QString legivel(const QString& s) {
-    QString r;
-    for (QChar c : s) r += c.unicode() < 32 ? QStringLiteral("#%1").arg(c.unicode()) : QString(c);
-    return r;
-}
-
 }  // namespace
 
 bool TF_PesagemDesossaDetalhe::confirmaHabilitado() const {
@@ -84,7 +78,8 @@ void TF_PesagemDesossaDetalhe::CriaListaBalancas() {
     q.Open();
     if (q.IsEmpty()) {
         Ocupado ocupado(*this);
-        platform::MessageBox(QStringLiteral("ATENÇÃO! Não existem balanças parametrizadas. Por favor verifique."),
+        platform::MessageBox(QStringLiteral("ATENÇÃO! Não existem balanças parametrizadas. Por favor verifique.\nTerminal: ") +
+                                 Contexto.terminal,
                              QStringLiteral("Atenção"), platform::MsgIcon::Warning);
         return;
     }
@@ -178,15 +173,65 @@ void TF_PesagemDesossaDetalhe::ConectaBalanca(devices::TParametrizacaoPeriferico
 }
 
 // The disconnected state is shown beside the weight, never as a box; the socket reconnects itself.
-void TF_PesagemDesossaDetalhe::desconectada(bool sim) { lblBalancaDesconectada->setVisible(sim); }
+void TF_PesagemDesossaDetalhe::desconectada(bool sim) {
+    lblBalancaDesconectada->setVisible(sim);
+    if (sim) lblSinalBalanca->hide();
+}
+
+// The scale's signal, judged per period of TimerSinalBalanca while the weighing is open: a
+// period without any frame is "no signal"; frames that give no stable weight over several
+// periods (noise, an unknown layout, a weight that never settles) are "not recognised". A
+// request/response scale is silent between requests and is not judged.
+void TF_PesagemDesossaDetalhe::recebeuQuadro(const QString& frame) {
+    ++quadrosNoPeriodo_;
+    ultimoQuadro_ = frame;
+    if (semSinal_) {
+        semSinal_ = false;
+        lblSinalBalanca->hide();
+    }
+}
+
+void TF_PesagemDesossaDetalhe::leituraAvaliada(bool util) {
+    if (!util) return;
+    ++leiturasUteisNoPeriodo_;
+    periodosSemLeituraUtil_ = 0;
+    semSinal_ = false;
+    lblSinalBalanca->hide();
+}
+
+void TF_PesagemDesossaDetalhe::verificaSinalBalanca() {
+    const int quadros = quadrosNoPeriodo_, uteis = leiturasUteisNoPeriodo_;
+    quadrosNoPeriodo_ = leiturasUteisNoPeriodo_ = 0;
+    if (!Pesando || !UsaBalanca(cxRadioGroup1->ItemIndex()) || requisicao() || lblBalancaDesconectada->isVisible()) {
+        periodosSemLeituraUtil_ = 0;
+        semSinal_ = false;
+        lblSinalBalanca->hide();
+        return;
+    }
+    if (quadros == 0) {
+        periodosSemLeituraUtil_ = 0;
+        semSinal_ = true;
+        lblSinalBalanca->setText(QStringLiteral("Balança sem sinal"));
+        lblSinalBalanca->show();
+        return;
+    }
+    if (uteis > 0) return;
+    if (++periodosSemLeituraUtil_ >= kPeriodosNaoReconhecida) {
+        lblSinalBalanca->setText(QStringLiteral("Leituras da balança não reconhecidas: \"") + devices::TrechoQuadro(ultimoQuadro_) +
+                                 QLatin1Char('"'));
+        lblSinalBalanca->show();
+    }
+}
 
 void TF_PesagemDesossaDetalhe::ssClientBalancaError(const QString&, int) {
     // Socket errors are silenced: a lost connection reports itself once and is retried.
 }
 
 void TF_PesagemDesossaDetalhe::ComDataPacketBalancaPacket(const QString& frame) {
+    recebeuQuadro(frame);
     if (ocupado()) {
         ++descartados_;
+        leituraAvaliada(true);  // not judged while busy
         return;
     }
     if (rotina() == QLatin1String("G") && parametroPeriferico.TempoEspera > 0) {
@@ -201,8 +246,10 @@ void TF_PesagemDesossaDetalhe::ComDataPacketBalancaPacket(const QString& frame) 
 }
 
 void TF_PesagemDesossaDetalhe::ssClientBalancaRead(const QString& frame) {
+    recebeuQuadro(frame);
     if (ocupado()) {
         ++descartados_;
+        leituraAvaliada(true);  // not judged while busy
         return;
     }
     processaQuadro(frame);
@@ -262,18 +309,22 @@ void TF_PesagemDesossaDetalhe::LeituraGenerica(const QString& frame) {
     try {
         const long double v = objBalanca.decodificaCampoPeso(frame, std::numeric_limits<long double>::quiet_NaN());
         if (std::isnan(double(v))) {
-            // An unreadable frame changes nothing; its error is shown once until a good one comes.
+            // An unreadable frame changes nothing; its error is shown once until a good one comes,
+            // with a short excerpt of what came (a noisy line sends any number of bytes).
+            leituraAvaliada(false);
             if (Pesando && !erroMostrado_) {
                 erroMostrado_ = true;
                 Ocupado ocupado(*this);
                 platform::MessageBox(QStringLiteral("Erro na Rotina de Pesagem Genérica. Erro:") +
-                                         QStringLiteral(" leitura não reconhecida: ") + legivel(frame),
+                                         QStringLiteral(" leitura da balança não reconhecida: \"") +
+                                         devices::TrechoQuadro(frame) + QLatin1Char('"'),
                                      QStringLiteral("Erro"), platform::MsgIcon::Error);
             }
             return;
         }
         erroMostrado_ = false;
         objBalanca.processarString(QVariant(frame));
+        leituraAvaliada(objBalanca.PesoEstavel());
         Quadro q;
         q.decodificado = true;
         q.bruto = double(objBalanca.Peso());
@@ -295,6 +346,7 @@ void TF_PesagemDesossaDetalhe::LeituraFixa(const QString& frame) {
     Linha = frame;
     const devices::TLeituraFixa l = devices::DecodificaLeituraFixa(frame, configuracaoFixa(parametroPeriferico));
     Linha.clear();
+    leituraAvaliada(l.Qualifica && l.PesoValido && l.Estavel);
     aplicaDecisao(DecideFixa(l, situacao(), memoriaFixa));
 }
 

@@ -122,6 +122,8 @@ public:
     QLabel* Label28;             // "Peso Confirmado!"
     QLabel* lblAguardandoPesagem;
     QLabel* lblBalancaDesconectada;
+    // "Balança sem sinal" / "Leituras da balança não reconhecidas: ..." (TimerSinalBalanca)
+    QLabel* lblSinalBalanca;
     QFrame* pnlMensagem;
     QLabel* lblMensagem;
     QFrame* pnlProgresso;
@@ -377,6 +379,11 @@ public:
 
     // The scale's frames wait here for TempoEspera; the latest one wins.
     platform::TTimer* TimerLeitura;
+    // Every few seconds of an open weighing: a scale that sent no frame says it has no signal,
+    // one whose frames give no stable weight for longer says its readings are not recognised.
+    platform::TTimer* TimerSinalBalanca;
+    static constexpr int kPeriodoSinalBalanca = 3000;
+    static constexpr int kPeriodosNaoReconhecida = 4;
 
     // ---- box confirmation, recording statement, destination checks
     double id_lote_entrada = 0;
@@ -601,6 +608,14 @@ private:
     QString quadroPendente_;
     bool erroMostrado_ = false;
     bool reoferecer_ = false;  // the database was busy: the load on the scale is offered again
+    void recebeuQuadro(const QString& frame);
+    void leituraAvaliada(bool util);
+    void verificaSinalBalanca();
+    int quadrosNoPeriodo_ = 0;
+    int leiturasUteisNoPeriodo_ = 0;
+    int periodosSemLeituraUtil_ = 0;
+    bool semSinal_ = false;
+    QString ultimoQuadro_;
     double ultimaNumEdit1_ = 0;
     double ultimaTaraGancheira_ = 0;
     // The refresh after a booking: the rows the committed confirmation booked, added to the

@@ -465,6 +465,10 @@ TCF_PesagemDesossaDetalhe::TCF_PesagemDesossaDetalhe(QWidget* owner) : TF_Detail
     lblBalancaDesconectada = label(area, "lblBalancaDesconectada", QStringLiteral("Balança desconectada"));
     lblBalancaDesconectada->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
     lblBalancaDesconectada->hide();
+    lblSinalBalanca = label(area, "lblSinalBalanca", QString());
+    lblSinalBalanca->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
+    lblSinalBalanca->setWordWrap(true);
+    lblSinalBalanca->hide();
     pnlMensagem = panel(area, "pnlMensagem");
     lblMensagem = label(pnlMensagem, "lblMensagem", QString());
     (new QHBoxLayout(pnlMensagem))->addWidget(lblMensagem);
@@ -479,6 +483,7 @@ TCF_PesagemDesossaDetalhe::TCF_PesagemDesossaDetalhe(QWidget* owner) : TF_Detail
     vs->addWidget(Label28);
     vs->addWidget(lblAguardandoPesagem);
     vs->addWidget(lblBalancaDesconectada);
+    vs->addWidget(lblSinalBalanca);
     grid->addLayout(vs, r, 5, 1, 2);
     ++r;
     grid->addWidget(pnlMensagem, r, 0, 1, 7);
