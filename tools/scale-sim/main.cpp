@@ -7,8 +7,9 @@
 // The first output line is the device path of the pseudo-terminal ("/dev/pts/5") or
 // "ADDR:PORT" of the TCP server. Without --request the scale sends its frame every --interval
 // ms; with --request it answers one frame each time it receives the character CODE (request/
-// response scales). Lines on standard input change the reading: "12.5", "12.5 U" (unstable),
-// "S" (stable); "quit" or end of input with --exit-on-eof stops the simulator.
+// response scales). Lines on standard input change the reading: "12.5" (a settled weight),
+// "12.5 U" (still moving), "U" or "S" alone (stability only); "quit" or end of input with
+// --exit-on-eof stops the simulator.
 //
 //   scale-sim --replay FILE [--device NAME] [--delay MS] [--loop] [--tcp PORT]
 //
