@@ -18,6 +18,7 @@
 // the component name or the port in parentheses; default: the first device that sent anything).
 // Playback starts when the first TCP client connects, after --delay MS, or on the input line
 // "play"; when it ends the simulator prints "replayed N" and, with --loop, starts again.
+#include "desossa_version.h"
 #include "frames.h"
 #include "platform/serial/CapturaFormato.h"
 
@@ -79,6 +80,8 @@ int main(int argc, char** argv)
     QCommandLineParser cli;
     cli.setApplicationDescription("Scale simulator: serves a pseudo-terminal or a TCP port.");
     cli.addHelpOption();
+    cli.addVersionOption();
+    QCoreApplication::setApplicationVersion(DESOSSA_VERSION);
     QCommandLineOption tcp("tcp", "Serve TCP on PORT (0 = any free port) instead of a pseudo-terminal.", "port");
     QCommandLineOption listen("listen", "Address to listen on (default 127.0.0.1).", "addr", "127.0.0.1");
     QCommandLineOption format("format", "generic, bracket, toledo, lider or digitron.", "name", "generic");

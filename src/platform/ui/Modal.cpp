@@ -1,5 +1,6 @@
 #include "platform/ui/Modal.h"
 
+#include "platform/app/Journal.h"
 #include "platform/app/Application.h"
 
 #include <QAbstractButton>
@@ -117,7 +118,10 @@ void setTestMode(bool on) { inTestMode = on; }
 bool testMode() { return inTestMode; }
 QStringList unanswered() { return unansweredList; }
 void clearUnanswered() { unansweredList.clear(); }
-void recordMessage(const ShownMessage& m) { shown.push_back(m); }
+void recordMessage(const ShownMessage& m) {
+    if (m.icon == MsgIcon::Error || m.sound == QLatin1String("error")) journal::errorShown(m.text, m.technical, m.form);
+    shown.push_back(m);
+}
 std::vector<ShownMessage> messages() { return shown; }
 void clearMessages() { shown.clear(); }
 
