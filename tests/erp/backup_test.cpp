@@ -147,7 +147,7 @@ TEST_F(Backup, RefusesToOverwriteOrToRestoreWhatIsNoBackup)
         {"restore of a truncated backup", {"--db", db, "--restore", damaged}, "desossa-sql: the backup " + damaged + " fails"},
         {"restore of a text file", {"--db", db, "--restore", text}, "desossa-sql: "},
         {"backup of a server database", {"--db", "postgresql://erp-server/erp", "--backup", dir.filePath("x.db")},
-         "desossa-sql: a server database is backed up with pg_dump and restored with pg_restore (see the README, \"Backup\")\n"},
+         "desossa-sql: a server database is backed up with pg_dump and restored with pg_restore (see the README, \"Backup and schema versions\")\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
     }
     // the tests never read this machine's station settings
     if (qEnvironmentVariableIsEmpty("DESOSSA_CONFIG")) qputenv("DESOSSA_CONFIG", "/dev/null");
+    qputenv("DESOSSA_SOUNDS", "");  // nor the installed sounds: a missing work-folder sound beeps
     QApplication app(argc, argv);
     // the messages and devices of the tests stay out of the machine's journal
     if (tmp.isValid()) platform::journal::setFileSink(tmp.filePath(QStringLiteral("journal")));

@@ -278,7 +278,7 @@ int main(int argc, char** argv)
     if (!backupTarget.isEmpty() || !restoreSource.isEmpty()) {
         if (erp::isServerName(db)) {
             err() << "desossa-sql: a server database is backed up with pg_dump and restored with pg_restore "
-                     "(see the README, \"Backup\")\n";
+                     "(see the README, \"Backup and schema versions\")\n";
             return 2;
         }
         const QString problem = !backupTarget.isEmpty() ? desossa_sql::backupDatabase(db, backupTarget)

@@ -91,7 +91,7 @@ int MessageBox(const QString& text, const QString& caption, MsgIcon icon,
             default: break;
         }
     }
-    modal::recordMessage({text, caption, icon, 0, QString(), box.objectName()});
+    modal::recordMessage({text, caption, icon, 0, QString(), box.objectName(), QString()});
     int r = showModal(&box);
     switch (r) {
         case QMessageBox::Ok: return mrOk;
