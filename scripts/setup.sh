@@ -7,7 +7,7 @@ pkgs=(build-essential cmake ninja-build ccache pkg-config
       googletest libgtest-dev libgmock-dev libbenchmark-dev
       clang libclang-rt-14-dev
       postgresql libpq-dev libsystemd-dev
-      help2man lintian
+      help2man lintian file
       xvfb xauth poppler-utils fonts-dejavu-core)
 missing=()
 for p in "${pkgs[@]}"; do

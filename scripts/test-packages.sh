@@ -43,7 +43,7 @@ for p in desossa-sql desossa-erp desossa-etiqueta desossa-relatorio scale-sim re
 done
 
 # The single-station plant's database where the settings put it, written by its group.
-desossa-sql --init
+desossa-sql --init < /dev/null
 test -f /var/lib/desossa/desossa.db
 test "$(stat -c '%a %G' /var/lib/desossa/desossa.db)" = "660 desossa"
 echo "SELECT COUNT(*) N FROM VORKA.CONFIG_VORKA;" | desossa-sql | tail -1 | grep -qx 1

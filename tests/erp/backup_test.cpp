@@ -3,6 +3,9 @@
 // the backup began, each with its weighing row (never half a booking).
 #include "fixture.h"
 
+#include "erp/package.h"
+#include "oradb/query.h"
+
 #include <QFileInfo>
 #include <atomic>
 #include <mutex>

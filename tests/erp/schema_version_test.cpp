@@ -3,6 +3,8 @@
 // upgrade again does nothing.
 #include "fixture.h"
 
+#include "erp/package.h"
+
 #include <QProcessEnvironment>
 
 namespace {
