@@ -86,8 +86,9 @@ TEST_F(Dialogs, CopiedTechnicalInformationHasTheLayoutAndNoPassword) {
     });
     JournalCapture journal;
     F_Erro->Translate(nullptr, platform::Exception("ORA-01017: senha Segredo123 inválida"));
-    ASSERT_EQ(journal.entries("error-shown").size(), 1u);
-    for (const QString& v : journal.entries("error-shown")[0]) EXPECT_FALSE(v.contains("Segredo123")) << v.toStdString();
+    const auto logged = journal.entries("error-shown");
+    ASSERT_EQ(logged.size(), 1u);
+    for (const QString& v : logged[0]) EXPECT_FALSE(v.contains("Segredo123")) << v.toStdString();
     const QString clip = platform::clipboardText();
     EXPECT_FALSE(clip.contains("Segredo123"));
     EXPECT_TRUE(clip.startsWith("****** Mensagem Exibida ******\r\n"));

@@ -341,8 +341,15 @@ QByteArray TComPort::readDevice(int max)
         }
         if (n < 0 && errno == EINTR)
             continue;
-        // 0: nothing waiting (raw mode without a minimum count).
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+        // 0: nothing waiting (raw mode without a minimum count), or the line hung up (a
+        // pseudo-terminal's other side closed, a USB adapter pulled): poll tells them apart.
+        bool hungUp = n < 0 && errno != EAGAIN && errno != EWOULDBLOCK;
+        if (n == 0 && out.isEmpty()) {
+            pollfd p{fd_, POLLIN, 0};
+            hungUp = ::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+            if (hungUp) errno = EIO;
+        }
+        if (hungUp) {
             // Hang-up (the other side of a pseudo-terminal went away): stop watching.
             if (notifier_ && notifier_->isEnabled())
                 journal::device(false, QStringLiteral("serial port"), port_, errnoText(errno));
