@@ -22,18 +22,23 @@
 // DBSync, Ex_F_PesagemDesossa and, once the last screen closed, LibExit.
 #include "EmpresaSessao.h"
 #include "OperadorDemo.h"
+#include "desossa_version.h"
 #include "erp/package.h"
+#include "erp/schema.h"
 #include "oradb/error.h"
 #include "oradb/session.h"
 #include "platform/app/Environment.h"
+#include "oradb/settings.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <dlfcn.h>
 
 namespace {
@@ -99,19 +104,55 @@ void armScreenshot(const QString& file, const QString& windowName) {
     timer->start();
 }
 
+const char* const kEnvironmentHelp =
+    "A server database is named by its URL, postgresql://[USER@]HOST[:PORT]/DATABASE[?KEY=VALUE...]\n"
+    "(application_name=STATION names the station in the server's views), or by libpq's KEY=VALUE form.\n"
+    "\n"
+    "Environment (each also a key of /etc/desossa/desossa.ini; the environment wins):\n"
+    "  DESOSSA_DB                      the database when --db is not given\n"
+    "  DESOSSA_USER                    the user when --user is not given\n"
+    "  DESOSSA_PASSWORD                the user's password when no --password-file is given\n"
+    "  DESOSSA_ROLE_PASSWORD           the role's password when no --role-password-file is given\n"
+    "  ClientName                      the station's (terminal's) name; default: the host name\n"
+    "  DESOSSA_WORK                    the work folder (default: $XDG_DATA_HOME/desossa)\n"
+    "  DESOSSA_PRINTER_ALIASES         printer ports by alias: LPT1=127.0.0.1:9100;...\n"
+    "  DESOSSA_SERIAL_ALIASES          serial ports by alias: COM1=/dev/ttyUSB0;...\n"
+    "  DESOSSA_PRINTER_CONNECT_TIMEOUT / DESOSSA_PRINTER_WRITE_TIMEOUT  raw TCP printing (ms)\n"
+    "  CONSULTA_STATUS_IMPRESSORA=1    ask a TCP printer its status before each label\n"
+    "  CAPTURA_DISPOSITIVOS=1          capture the bytes of scales and readers in the work folder\n"
+    "  DESOSSA_LOCK_TIMEOUT            seconds a booking waits for another station's (30)\n"
+    "  DESOSSA_JOURNAL_FILE            the journal's entries into this file instead of the journal\n"
+    "  DESOSSA_CONFIG                  another file in place of /etc/desossa/desossa.ini\n";
+
+// The plug-in beside the program (a build tree), else where the package installs it.
+QString pluginPath() {
+    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/libdesossa.so");
+    if (QFileInfo::exists(beside)) return beside;
+    return QStringLiteral(DESOSSA_LIBDIR "/libdesossa.so");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // --help and --version only print: they need no screen (a terminal without a display)
+    for (int i = 1; i < argc; ++i)
+        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h") || !std::strcmp(argv[i], "--help-all") ||
+            !std::strcmp(argv[i], "--version") || !std::strcmp(argv[i], "-v"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
     // out of the environment before anything else runs
     const QString envPassword = platform::environment::takeSecret("DESOSSA_PASSWORD");
     const QString envRolePassword = platform::environment::takeSecret("DESOSSA_ROLE_PASSWORD");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("desossa-host"));
+    QApplication::setApplicationVersion(QStringLiteral(DESOSSA_VERSION));
     QCommandLineParser cli;
-    cli.setApplicationDescription(QStringLiteral("Host of the deboning production-entry plug-in"));
+    cli.setApplicationDescription(QStringLiteral("Host of the deboning production-entry plug-in\n\n") + QLatin1String(kEnvironmentHelp));
     cli.addHelpOption();
-    QCommandLineOption dbOpt(QStringLiteral("db"), QStringLiteral("Database file."), QStringLiteral("file"));
-    QCommandLineOption userOpt(QStringLiteral("user"), QStringLiteral("Database user."), QStringLiteral("name"));
+    cli.addVersionOption();
+    QCommandLineOption dbOpt(QStringLiteral("db"),
+                             QStringLiteral("Database file, or a server's URL postgresql://HOST[:PORT]/DATABASE (else $DESOSSA_DB)."),
+                             QStringLiteral("file|url"));
+    QCommandLineOption userOpt(QStringLiteral("user"), QStringLiteral("Database user (else $DESOSSA_USER)."), QStringLiteral("name"));
     QCommandLineOption pwOpt(QStringLiteral("password-file"),
                              QStringLiteral("File holding the password (else $DESOSSA_PASSWORD)."), QStringLiteral("file"));
     QCommandLineOption rolePwOpt(QStringLiteral("role-password-file"),
@@ -151,8 +192,8 @@ int main(int argc, char** argv) {
                     stationShotOpt, stationLineOpt, stationProductOpt, boxesOpt, scaleControlOpt, readOpt, readerControlOpt});
     cli.process(app);
 
-    const QString file = cli.value(dbOpt);
-    const QString user = cli.isSet(userOpt) ? cli.value(userOpt) : qEnvironmentVariable("DESOSSA_USER");
+    const QString file = cli.isSet(dbOpt) ? cli.value(dbOpt) : oradb::installationSetting("DESOSSA_DB");
+    const QString user = cli.isSet(userOpt) ? cli.value(userOpt) : oradb::installationSetting("DESOSSA_USER");
     if (file.isEmpty() || user.isEmpty()) return fail(QStringLiteral("--db and --user are required"));
     // the values become hand-over rows and connection parameters, one per line
     for (const QString& name : cli.optionNames())
@@ -173,6 +214,12 @@ int main(int argc, char** argv) {
         return fail(e.technical().isEmpty() ? e.message() : e.message() + QStringLiteral("\n  ") + e.technical());
     }
     if (!session->fileWarning().isEmpty()) std::fprintf(stderr, "desossa-host: %s\n", qPrintable(session->fileWarning()));
+    // a database of another schema version is refused before anything is written into it
+    try {
+        if (const QString problem = erp::schemaVersionProblem(*session, file); !problem.isEmpty()) return fail(problem);
+    } catch (const oradb::Error& e) {
+        return fail(e.message());
+    }
     // The ERP enables its application role on the session it lends: the plug-in's own
     // AfterConnect runs only on a connection of its own, never on a borrowed handle.
     try {
@@ -207,7 +254,7 @@ int main(int argc, char** argv) {
         return fail(e.message());
     }
 
-    const QString libPath = QCoreApplication::applicationDirPath() + QStringLiteral("/libdesossa.so");
+    const QString libPath = pluginPath();
     void* lib = dlopen(libPath.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
     if (!lib) return fail(QString::fromLocal8Bit(dlerror()));
     auto dbSync = reinterpret_cast<DBSyncFn>(dlsym(lib, "DBSync"));

@@ -10,20 +10,24 @@ OUT=$ROOT/out/demo
 DB=${1:-$OUT/plant.db}
 ORDEM=${2:-3}
 
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$BUILD" --target desossa-relatorio desossa-sql desossa-erp -j"$(nproc)"
+BIN=${DESOSSA_BIN:-}
+if [ -z "$BIN" ]; then
+  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$BUILD" --target desossa-relatorio desossa-sql desossa-erp -j"$(nproc)"
+  BIN=$BUILD/bin
+fi
 
 mkdir -p "$OUT"
 if [ ! -s "$DB" ]; then
   umask 077
   head -c 18 /dev/urandom | base64 | tr -dc 'a-z0-9' | head -c 12 > "$OUT/password"
   head -c 40 /dev/urandom | base64 | tr -dc 'A-Z0-9' | head -c 29 > "$OUT/role-password"
-  "$BUILD/bin/desossa-erp" demo "$DB" --password-file "$OUT/password" \
+  "$BIN/desossa-erp" demo "$DB" --password-file "$OUT/password" \
     --role-password-file "$OUT/role-password" >/dev/null
 fi
 
 # The demo weighings carry no species or quality: give the order's boxes the plant's usual ones.
-"$BUILD/bin/desossa-sql" --db "$DB" --bind ORDEM="$ORDEM" >/dev/null <<SQL
+"$BIN/desossa-sql" --db "$DB" --bind ORDEM="$ORDEM" >/dev/null <<SQL
 INSERT INTO VORKA_PEC.ESPECIE_GADO (ID_ESPECIE_GADO, DESCRICAO)
   SELECT 1, 'BOVINO' FROM DUAL WHERE NOT EXISTS (SELECT 1 FROM VORKA_PEC.ESPECIE_GADO WHERE ID_ESPECIE_GADO = 1);
 INSERT INTO VORKA_PEC.QUALIDADE_CARCACA (ID_QUALIDADE_CARCACA, DESCRICAO)
@@ -37,9 +41,9 @@ UPDATE VORKA_PEC.PESAGEM_DESOSSA
  WHERE ID_ORDEM_PRODUCAO = :ORDEM;
 SQL
 
-"$BUILD/bin/desossa-relatorio" --db "$DB" --ordem "$ORDEM" --pdf "$OUT/relatorio-analitico.pdf" \
+"$BIN/desossa-relatorio" --db "$DB" --order "$ORDEM" --pdf "$OUT/relatorio-analitico.pdf" \
   --preview-png "$OUT/relatorio-preview.png"
-"$BUILD/bin/desossa-relatorio" --db "$DB" --ordem "$ORDEM" --sintetico --pdf "$OUT/relatorio-sintetico.pdf"
+"$BIN/desossa-relatorio" --db "$DB" --order "$ORDEM" --summary --pdf "$OUT/relatorio-sintetico.pdf"
 if command -v pdftoppm >/dev/null; then
   pdftoppm -png -r 80 -f 1 -l 1 -singlefile "$OUT/relatorio-analitico.pdf" "$OUT/relatorio-analitico"
 fi

@@ -6,7 +6,7 @@
 #
 # With a display (DISPLAY set, or --interactive) the host instead stays open on the demo plant
 # with the scale simulator and the virtual label printer running, for a person to weigh by hand;
-# --headless forces the run without a display.
+# --headless forces the run without a display. DESOSSA_BIN=/usr/bin: the installed programs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -33,8 +33,15 @@ if [ "$INTERACTIVE" = 1 ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}
 fi
 
 scripts/setup.sh
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$BUILD" --target desossa-host desossa desossa-erp label-printer desossa-etiqueta scale-sim reader-sim desossa-sql -j"$(nproc)"
+# DESOSSA_BIN=/usr/bin runs the demo on the installed programs instead of the build tree's.
+BIN=${DESOSSA_BIN:-}
+if [ -z "$BIN" ]; then
+  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$BUILD" --target desossa-host desossa desossa-erp label-printer desossa-etiqueta scale-sim reader-sim desossa-sql \
+    desossa-relatorio -j"$(nproc)"
+  BIN=$BUILD/bin
+fi
+export DESOSSA_BIN=$BIN
 
 mkdir -p "$OUT/work"
 chmod 700 "$OUT"
@@ -43,18 +50,18 @@ rm -f "$OUT/plant.db" "$OUT/plant.db-wal" "$OUT/plant.db-shm"
 umask 077
 head -c 18 /dev/urandom | base64 | tr -dc 'a-z0-9' | head -c 12 > "$OUT/password"
 head -c 40 /dev/urandom | base64 | tr -dc 'A-Z0-9' | head -c 29 > "$OUT/role-password"
-"$BUILD/bin/desossa-erp" demo "$OUT/plant.db" --password-file "$OUT/password" \
+"$BIN/desossa-erp" demo "$OUT/plant.db" --password-file "$OUT/password" \
   --role-password-file "$OUT/role-password" >/dev/null
 
 export DESOSSA_WORK="$OUT/work"
 # The virtual label printer the demo plant prints to (127.0.0.1:9100; another free port when
 # 9100 is taken, reached through a printer alias). Jobs land in out/demo/etiquetas/.
 rm -rf "$OUT/etiquetas"
-"$BUILD/bin/label-printer" --port 9100 --folder "$OUT/etiquetas" > "$OUT/label-printer.addr" 2>/dev/null &
+"$BIN/label-printer" --port 9100 --folder "$OUT/etiquetas" > "$OUT/label-printer.addr" 2>/dev/null &
 PRINTER_PID=$!
 sleep 0.5
 if ! kill -0 "$PRINTER_PID" 2>/dev/null; then
-  "$BUILD/bin/label-printer" --port 0 --folder "$OUT/etiquetas" > "$OUT/label-printer.addr" &
+  "$BIN/label-printer" --port 0 --folder "$OUT/etiquetas" > "$OUT/label-printer.addr" &
   PRINTER_PID=$!
   sleep 0.5
   export DESOSSA_PRINTER_ALIASES="127.0.0.1:9100=$(head -1 "$OUT/label-printer.addr")"
@@ -71,9 +78,9 @@ mkfifo "$OUT/balanca"
 exec 3<>"$OUT/balanca"
 # The serial scale (COM1) on a pseudo-terminal and the network scale on 127.0.0.1:9101.
 start_scales() {
-  "$BUILD/bin/scale-sim" --weight 0 --interval 100 < "$OUT/balanca" > "$OUT/scale-sim.out" &
+  "$BIN/scale-sim" --weight 0 --interval 100 < "$OUT/balanca" > "$OUT/scale-sim.out" &
   SCALE_PID=$!
-  "$BUILD/bin/scale-sim" --tcp 9101 --weight "$1" --interval 100 < /dev/null > "$OUT/scale-sim-tcp.out" 2>/dev/null &
+  "$BIN/scale-sim" --tcp 9101 --weight "$1" --interval 100 < /dev/null > "$OUT/scale-sim-tcp.out" 2>/dev/null &
   SCALE_TCP_PID=$!
   trap 'kill "$PRINTER_PID" "$SCALE_PID" "$SCALE_TCP_PID" 2>/dev/null || true' EXIT
   for _ in $(seq 50); do [ -s "$OUT/scale-sim.out" ] && break; sleep 0.1; done
@@ -85,14 +92,14 @@ if [ "$INTERACTIVE" = 1 ]; then
   echo "reads the simulated scale. Put a box on it:  echo 15.2 > $OUT/balanca   (empty it: echo 0 > $OUT/balanca)"
   echo "Labels received by the virtual printer: $OUT/etiquetas/"
   DESOSSA_SERIAL_ALIASES="COM1=$(head -1 "$OUT/scale-sim.out")" \
-    "$BUILD/bin/desossa-host" --db "$OUT/plant.db" --user OPERADOR --password-file "$OUT/password" \
+    "$BIN/desossa-host" --db "$OUT/plant.db" --user OPERADOR --password-file "$OUT/password" \
     --role-password-file "$OUT/role-password" --language 1 --company 1
   exit 0
 fi
 
 rm -f "$SHOT"
 xvfb-run -a -s "-screen 0 1280x800x24" \
-  "$BUILD/bin/desossa-host" --db "$OUT/plant.db" --user OPERADOR --password-file "$OUT/password" \
+  "$BIN/desossa-host" --db "$OUT/plant.db" --user OPERADOR --password-file "$OUT/password" \
   --role-password-file "$OUT/role-password" --language 1 --company 1 --screenshot "$SHOT"
 test -s "$SHOT"
 echo "screenshot: $SHOT"
@@ -105,12 +112,12 @@ start_scales 12.34
 STATION_SHOT=$OUT/estacao-pesagem.png
 rm -f "$STATION_SHOT"
 DESOSSA_SERIAL_ALIASES="COM1=$(head -1 "$OUT/scale-sim.out")" xvfb-run -a -s "-screen 0 1280x800x24" \
-  "$BUILD/bin/desossa-host" --db "$OUT/plant.db" --user OPERADOR --password-file "$OUT/password" \
+  "$BIN/desossa-host" --db "$OUT/plant.db" --user OPERADOR --password-file "$OUT/password" \
   --role-password-file "$OUT/role-password" --language 1 --company 1 --station-screenshot "$STATION_SHOT" --station-line 3 \
   --station-product 1010 --station-boxes 21.64,16.2,13.3/3 --scale-control "$OUT/balanca"
 test -s "$STATION_SHOT"
 echo "station: $STATION_SHOT"
-"$BUILD/bin/desossa-sql" --db "$OUT/plant.db" > "$OUT/pesagens.tsv" <<'SQL'
+"$BIN/desossa-sql" --db "$OUT/plant.db" > "$OUT/pesagens.tsv" <<'SQL'
 SELECT D.ID_PESAGEM_DESOSSA, D.ID_ORDEM_PRODUCAO, D.NUMERO, P.CODIGO_PRODUTO, D.PESO, D.FORMA_ENTRADA, D.USUARIO,
        D.NOME_TERMINAL, TO_CHAR(D.DATA_MOVIMENTO, 'DD/MM/YYYY HH24:MI:SS') DATA_MOVIMENTO
   FROM VORKA_PEC.PESAGEM_DESOSSA D, VORKA_VEN.PRODUTO P
@@ -121,15 +128,15 @@ echo "booked rows: $OUT/pesagens.tsv ($(($(wc -l < "$OUT/pesagens.tsv") - 1)) pi
 # The production entry report of a demo order: PDF and preview picture in out/demo/.
 scripts/demo-report.sh "$OUT/plant.db"
 # Box labels of the demo boxes on the virtual printer: the ZPL label and the text label.
-"$BUILD/bin/desossa-etiqueta" --db "$OUT/plant.db" --layout 70 --porta 127.0.0.1:9100 1 2 3
-"$BUILD/bin/desossa-etiqueta" --db "$OUT/plant.db" --layout 71 --porta 127.0.0.1:9100 4
-"$BUILD/bin/label-printer" --list --folder "$OUT/etiquetas" > "$OUT/etiquetas.txt"
+"$BIN/desossa-etiqueta" --db "$OUT/plant.db" --layout 70 --port 127.0.0.1:9100 1 2 3
+"$BIN/desossa-etiqueta" --db "$OUT/plant.db" --layout 71 --port 127.0.0.1:9100 4
+"$BIN/label-printer" --list --folder "$OUT/etiquetas" > "$OUT/etiquetas.txt"
 echo "labels: $OUT/etiquetas/ ($(tail -1 "$OUT/etiquetas.txt"))"
 # The stop screen: a copy of the plant where the workstation DESOSSA01 left a stop open 17
 # minutes ago, so the screen shows as the list opens. Saved to out/demo/parada-producao.png.
 rm -f "$OUT/parada.db" "$OUT/parada.db-wal" "$OUT/parada.db-shm"
 cp "$OUT/plant.db" "$OUT/parada.db"
-"$BUILD/bin/desossa-sql" --db "$OUT/parada.db" >/dev/null <<'SQL'
+"$BIN/desossa-sql" --db "$OUT/parada.db" >/dev/null <<'SQL'
 INSERT INTO VORKA_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, ESTACAO, CODIGO_EMPRESA, NOME_ALIAS)
   VALUES (90, 'DESOSSA01', 1, 'Desossa - Balança 01');
 INSERT INTO VORKA_PCP.CONTROLE_PARADA_PRODUCAO (ID_CONTROLE_PARADA_PRODUCAO, ID_LINHA_PRODUCAO, ESTACAO_TRABALHO,
@@ -137,7 +144,7 @@ INSERT INTO VORKA_PCP.CONTROLE_PARADA_PRODUCAO (ID_CONTROLE_PARADA_PRODUCAO, ID_
   VALUES (VORKA_PCP.SQ_CONTROLE_PARADA_PRODUCAO.NEXTVAL, 1, 'DESOSSA01', SYSDATE - 17 / 1440, 'OPERADOR', 0);
 SQL
 ClientName=DESOSSA01 xvfb-run -a -s "-screen 0 1280x800x24" \
-  "$BUILD/bin/desossa-host" --db "$OUT/parada.db" --user OPERADOR --password-file "$OUT/password" \
+  "$BIN/desossa-host" --db "$OUT/parada.db" --user OPERADOR --password-file "$OUT/password" \
   --role-password-file "$OUT/role-password" --language 1 --company 1 --screenshot "$OUT/parada-producao.png" --screenshot-window F_ControleParadaProducao
 test -s "$OUT/parada-producao.png"
 echo "screenshot: $OUT/parada-producao.png"
@@ -145,9 +152,9 @@ echo "screenshot: $OUT/parada-producao.png"
 # by desossa-erp, its orders of today listed by desossa-sql into out/demo/postgresql-ordens.tsv.
 PG_URL=$(scripts/pg-server.sh start "$BUILD/pg-demo")
 psql -q "$PG_URL" -c 'DROP DATABASE IF EXISTS demo_plant' -c 'CREATE DATABASE demo_plant' 2>/dev/null
-"$BUILD/bin/desossa-erp" demo "${PG_URL%/*}/demo_plant" --password-file "$OUT/password" \
+"$BIN/desossa-erp" demo "${PG_URL%/*}/demo_plant" --password-file "$OUT/password" \
   --role-password-file "$OUT/role-password" >/dev/null
-"$BUILD/bin/desossa-sql" --db "${PG_URL%/*}/demo_plant" > "$OUT/postgresql-ordens.tsv" <<'SQL'
+"$BIN/desossa-sql" --db "${PG_URL%/*}/demo_plant" > "$OUT/postgresql-ordens.tsv" <<'SQL'
 SELECT O.ID_ORDEM_PRODUCAO, P.CODIGO_PRODUTO, P.DESCRICAO, O.QUANTIDADE, O.SITUACAO, TO_CHAR(O.DATA, 'DD/MM/YYYY') DATA
   FROM VORKA_PCP.ORDEM_PRODUCAO O, VORKA_VEN.PRODUTO P
  WHERE O.SEQUENCIAL_PRODUTO = P.SEQUENCIAL_PRODUTO(+) AND O.DATA >= TRUNC(SYSDATE)
@@ -162,7 +169,7 @@ echo "PostgreSQL: $OUT/postgresql-ordens.tsv ($(($(wc -l < "$OUT/postgresql-orde
 # out/demo/leitura-etiqueta.png and the booked row to out/demo/leitura.tsv.
 rm -f "$OUT/leitura.db" "$OUT/leitura.db-wal" "$OUT/leitura.db-shm"
 cp "$OUT/plant.db" "$OUT/leitura.db"
-"$BUILD/bin/desossa-sql" --db "$OUT/leitura.db" >/dev/null <<'SQL'
+"$BIN/desossa-sql" --db "$OUT/leitura.db" >/dev/null <<'SQL'
 INSERT INTO VORKA_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, DESCRICAO, CODIGO_EMPRESA) VALUES (1, 'Câmara de matéria-prima', 1);
 UPDATE VORKA_PCP.LINHA_PRODUCAO SET FORMA_ENTRADA_PADRAO = 'L' WHERE ID_LINHA_PRODUCAO = 1;
 UPDATE VORKA_PCP.PARAMETROS SET LOCALIZA_MATERIA_PRIMA_DESOSSA = 1 WHERE CODIGO_EMPRESA = 1;
@@ -175,17 +182,17 @@ SQL
 rm -f "$OUT/leitor" "$OUT/reader-sim.out"
 mkfifo "$OUT/leitor"
 exec 4<>"$OUT/leitor"
-"$BUILD/bin/reader-sim" < "$OUT/leitor" > "$OUT/reader-sim.out" &
+"$BIN/reader-sim" < "$OUT/leitor" > "$OUT/reader-sim.out" &
 READER_PID=$!
 trap 'kill "$PRINTER_PID" "$SCALE_PID" "$SCALE_TCP_PID" "$READER_PID" 2>/dev/null || true' EXIT
 for _ in $(seq 50); do [ -s "$OUT/reader-sim.out" ] && break; sleep 0.1; done
 rm -f "$OUT/leitura-etiqueta.png"
 DESOSSA_SERIAL_ALIASES="COM2=$(head -1 "$OUT/reader-sim.out")" xvfb-run -a -s "-screen 0 1280x800x24" \
-  "$BUILD/bin/desossa-host" --db "$OUT/leitura.db" --user OPERADOR --password-file "$OUT/password" \
+  "$BIN/desossa-host" --db "$OUT/leitura.db" --user OPERADOR --password-file "$OUT/password" \
   --role-password-file "$OUT/role-password" --language 1 --company 1 --station-screenshot "$OUT/leitura-etiqueta.png" \
   --station-line 1 --station-read 90000001 --reader-control "$OUT/leitor"
 test -s "$OUT/leitura-etiqueta.png"
-"$BUILD/bin/desossa-sql" --db "$OUT/leitura.db" > "$OUT/leitura.tsv" <<'SQL'
+"$BIN/desossa-sql" --db "$OUT/leitura.db" > "$OUT/leitura.tsv" <<'SQL'
 SELECT D.ID_ORDEM_PRODUCAO, L.NUMERO_CAIXA, D.PESO, D.FORMA_ENTRADA, D.ETIQUETA_RASTREABILIDADE
   FROM VORKA_PEC.PESAGEM_DESOSSA D, VORKA_PCP.LOTE_ENTRADA L
  WHERE D.ID_LOTE_ENTRADA = L.ID_LOTE_ENTRADA AND D.FORMA_ENTRADA = 'L';

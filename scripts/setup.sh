@@ -6,7 +6,8 @@ pkgs=(build-essential cmake ninja-build ccache pkg-config
       libsqlite3-dev libxlsxwriter-dev libcups2-dev
       googletest libgtest-dev libgmock-dev libbenchmark-dev
       clang libclang-rt-14-dev
-      postgresql libpq-dev
+      postgresql libpq-dev libsystemd-dev
+      help2man lintian file
       xvfb xauth poppler-utils fonts-dejavu-core)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -1,6 +1,7 @@
 #include "db/Rotinas.h"
 
 #include "oradb/error.h"
+#include "oradb/settings.h"
 #include "platform/app/Exception.h"
 
 #include <QAbstractButton>
@@ -299,7 +300,8 @@ QString asciiUpper(const QString& s) {
 }  // namespace
 
 QString NomeTerminal() {
-    const QString client = qEnvironmentVariable("ClientName");
+    // the station's name: environment ClientName, else the machine's setting of that name
+    const QString client = oradb::installationSetting("ClientName");
     const QString t = client.trimmed();
     bool useComputer = t.isEmpty() || client == QLatin1String("Console") ||
                        client == QLatin1String("MS Sans Serif") || t.size() < 4 ||

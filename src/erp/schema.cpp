@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <iterator>
 
 namespace erp {
 
@@ -98,6 +99,50 @@ void runEmbedded(oradb::Session& s, const QString& text, const QHash<QString, QS
     }
 }
 
+// The last schema file of each version, oldest first. A build that adds schema files adds a
+// version whose last file is the newest of them.
+struct Version {
+    int number;
+    const char* lastFile;
+};
+constexpr Version kVersions[] = {
+    {1, "95_vorka_user_grants.sql"},
+    {2, "96_versao_esquema.sql"},
+};
+
+// The files of one version: those after the previous version's last file, up to its own.
+QStringList filesOf(int version)
+{
+    QString after, upTo;
+    for (const Version& v : kVersions) {
+        if (v.number < version)
+            after = v.lastFile;
+        if (v.number == version)
+            upTo = v.lastFile;
+    }
+    QStringList files;
+    for (const QString& f : schemaFiles())
+        if ((after.isEmpty() || f > after) && (f <= upTo || version == currentSchemaVersion()))
+            files << f;
+    return files;
+}
+
+bool versionTableExists(oradb::Session& s)
+{
+    try {
+        native(s, "SELECT 1 FROM \"VORKA.SCHEMA_VERSAO\" LIMIT 0");
+        return true;
+    } catch (const oradb::Error&) {
+        return false;
+    }
+}
+
+QString today(oradb::Session& s)
+{
+    const QString day = QString::number(s.sysdate(), 'f', 8);
+    return onServer(s) ? "oradb.ora_to_date(" + day + ")" : day;
+}
+
 }  // namespace
 
 QStringList schemaFiles()
@@ -142,31 +187,87 @@ void createSchema(oradb::Session& s)
 
 void createSchema(oradb::Session& s, const QHash<QString, QString>& rolePasswords)
 {
+    upgradeSchema(s, rolePasswords);
+}
+
+int currentSchemaVersion()
+{
+    return std::end(kVersions)[-1].number;
+}
+
+int schemaVersion(oradb::Session& s)
+{
+    if (versionTableExists(s)) {
+        const oradb::Variant v = s.scalar("SELECT MAX(VERSAO) FROM VORKA.SCHEMA_VERSAO");
+        if (!v.isNull())
+            return v.toInt();
+    }
+    return trackingExists(s) ? 1 : 0;
+}
+
+QList<int> upgradeSchema(oradb::Session& s, const QHash<QString, QString>& rolePasswords, int target)
+{
+    if (target <= 0)
+        target = currentSchemaVersion();
     registerPackages();
     // the server's Oracle built-ins and role routines first (installing them again is harmless)
     if (onServer(s))
         s.execNative(postgresSupportScript());
     ensureTracking(s);
-    for (const QString& file : schemaFiles()) {
-        if (applied(s, file))
+    QList<int> done;
+    for (const Version& v : kVersions) {
+        if (v.number > target)
+            break;
+        const QStringList files = filesOf(v.number);
+        QStringList missing;
+        for (const QString& f : files)
+            if (!applied(s, f))
+                missing << f;
+        const bool recorded = versionTableExists(s)
+            && s.scalar("SELECT COUNT(*) FROM VORKA.SCHEMA_VERSAO WHERE VERSAO = :V", {{"V", v.number}}).toInt() > 0;
+        if (missing.isEmpty() && (recorded || v.number == 1))
             continue;
-        // One transaction per file: a failing file leaves nothing of itself behind.
+        // One transaction per version: a failing file leaves nothing of its step behind.
         s.startTransaction();
         try {
-            runSchemaScript(s, schemaText(file), file, rolePasswords);
-            const QString day = QString::number(s.sysdate(), 'f', 8);
-            native(s, "INSERT INTO \"VORKA.SCHEMA_ARQUIVO\" (ARQUIVO, DATA) VALUES (" + sqlQuote(file) + ", "
-                          + (onServer(s) ? "oradb.ora_to_date(" + day + ")" : day) + ")");
+            for (const QString& file : missing) {
+                runSchemaScript(s, schemaText(file), file, rolePasswords);
+                native(s, "INSERT INTO \"VORKA.SCHEMA_ARQUIVO\" (ARQUIVO, DATA) VALUES (" + sqlQuote(file) + ", " + today(s) + ")");
+            }
+            // version 1 predates the version table (version 2 creates it): its files alone mark it
+            if (!recorded && v.number >= 2)
+                native(s, "INSERT INTO \"VORKA.SCHEMA_VERSAO\" (VERSAO, DATA) VALUES (" + QString::number(v.number) + ", "
+                              + today(s) + ")");
             s.commit();
         } catch (...) {
             s.rollback();
             s.clearStatementCache();
             throw;
         }
+        done << v.number;
     }
     if (onServer(s))
         s.execNative(postgresRoutinesScript());
     s.clearStatementCache();
+    return done;
+}
+
+QString schemaVersionProblem(oradb::Session& s, const QString& database)
+{
+    const int found = schemaVersion(s), own = currentSchemaVersion();
+    if (found == own)
+        return QString();
+    if (found < own)
+        return QString("the database %1 is at schema version %2; this program needs version %3. "
+                       "Bring it up to date with: desossa-sql --upgrade --db %1")
+            .arg(database)
+            .arg(found)
+            .arg(own);
+    return QString("the database %1 is at schema version %2, newer than this program's version %3; "
+                   "install the programs that match it (desossa-sql --version)")
+        .arg(database)
+        .arg(found)
+        .arg(own);
 }
 
 bool hasSchema(oradb::Session& s)

@@ -24,6 +24,18 @@ void createSchema(oradb::Session& s, const QHash<QString, QString>& rolePassword
 // True when every embedded schema file has been applied.
 bool hasSchema(oradb::Session& s);
 
+// Schema versions. A version is a set of schema files (every file up to its last one, in name
+// order); a database records each version it was brought to in VORKA.SCHEMA_VERSAO. A database
+// written before versions were recorded is at version 1; 0 means no ERP schema at all.
+int currentSchemaVersion();
+int schemaVersion(oradb::Session& s);
+// Brings the database to `target` (default: this build's version), one transaction per version
+// step: the step's missing files and its version row commit together or not at all. Running it
+// again does nothing. Returns the versions applied, in order.
+QList<int> upgradeSchema(oradb::Session& s, const QHash<QString, QString>& rolePasswords, int target = 0);
+// The text a program shows when the database's version is not its own (empty when it is).
+QString schemaVersionProblem(oradb::Session& s, const QString& database);
+
 // Embedded schema files, in the order they run ("10_vorka.sql", ...), and their text.
 QStringList schemaFiles();
 QString schemaText(const QString& fileName);

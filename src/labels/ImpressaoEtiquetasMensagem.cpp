@@ -93,7 +93,7 @@ void TF_ImpressaoEtiquetasMensagem::showEvent(QShowEvent* e)
 void TF_ImpressaoEtiquetasMensagem::FormShow()
 {
     platform::modal::recordMessage({Panel1->Caption(), windowTitle(), platform::MsgIcon::Error, 0,
-                                    QStringLiteral("error"), objectName()});
+                                    QStringLiteral("error"), objectName(), QString()});
     TocaSomErro(PlayerErro);
 }
 

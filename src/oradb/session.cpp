@@ -1,4 +1,5 @@
 // Session: the engine connection, its catalogue, caches and transaction handling.
+#include "oradb/settings.h"
 #include "session_p.h"
 
 #include "decimal.h"
@@ -984,7 +985,7 @@ namespace {
 // readable by everyone); O_EXCL and O_NOFOLLOW: never through a link planted in its place.
 void createPrivateFile(const QString& file)
 {
-    const mode_t mode = qEnvironmentVariable("DESOSSA_DB_GROUP") == QLatin1String("1") ? 0660 : 0600;
+    const mode_t mode = installationSetting("DESOSSA_DB_GROUP") == QLatin1String("1") ? 0660 : 0600;
     const QByteArray path = QFile::encodeName(file);
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) fileError(27040, QStringLiteral("file create error, unable to create file"), file, QString::fromLocal8Bit(std::strerror(errno)));
@@ -1049,7 +1050,7 @@ void SessionPrivate::open(const QString& fileName, bool create)
     }
     sqlite3_extended_result_codes(db, 1);
     bool ok = false;
-    const double seconds = qEnvironmentVariable("DESOSSA_LOCK_TIMEOUT").toDouble(&ok);
+    const double seconds = installationSetting("DESOSSA_LOCK_TIMEOUT").toDouble(&ok);
     if (ok && seconds >= 0 && seconds <= 3600) lockTimeoutMs = int(seconds * 1000);
     sqlite3_busy_timeout(db, lockTimeoutMs);
     try {

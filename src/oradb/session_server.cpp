@@ -1,4 +1,5 @@
 // Session on the server backend: connection, catalogue look-ups and statement execution.
+#include "oradb/settings.h"
 #include "pg_engine.h"
 #include "registry.h"
 #include "session_p.h"
@@ -41,7 +42,7 @@ void SessionPrivate::openServer(const QString& name, const QString& login, const
 {
     file = name;
     bool ok = false;
-    const double seconds = qEnvironmentVariable("DESOSSA_LOCK_TIMEOUT").toDouble(&ok);
+    const double seconds = installationSetting("DESOSSA_LOCK_TIMEOUT").toDouble(&ok);
     if (ok && seconds >= 0 && seconds <= 3600) lockTimeoutMs = int(seconds * 1000);
     pg = std::make_unique<pg::Connection>(name, login, password);
     user = pg->serverUser();

@@ -65,6 +65,13 @@ TEST(ScaleSim, GenericoPeloTerminalEComandosDaEntrada)
     EXPECT_TRUE(esperaLeitura(spy, decodifica(12.5, true)));
     sim.comando("7.25 U");
     EXPECT_TRUE(esperaLeitura(spy, decodifica(7.25, false)));
+    // the box settled: a weight without a flag is stable again
+    sim.comando("7.25");
+    EXPECT_TRUE(esperaLeitura(spy, decodifica(7.25, true)));
+    sim.comando("U");
+    EXPECT_TRUE(esperaLeitura(spy, decodifica(7.25, false)));
+    sim.comando("S");
+    EXPECT_TRUE(esperaLeitura(spy, decodifica(7.25, true)));
 }
 
 TEST(ScaleSim, PedidoEResposta)

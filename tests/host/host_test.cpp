@@ -2,6 +2,7 @@
 // rows and the list need no write lock, so the station opens at once; a writer waits for the
 // lock time-out and gets ORA-30006.
 #include "erp/package.h"
+#include "erp/schema.h"
 #include "oradb/error.h"
 #include "oradb/session.h"
 #include "support/Programa.h"
@@ -35,6 +36,7 @@ protected:
         env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("DESOSSA_WORK", dir.filePath("work"));
+        env.insert("DESOSSA_CONFIG", dir.filePath("no-settings.ini"));  // not the machine's settings
         env.remove("DESOSSA_PASSWORD");
         env.remove("DESOSSA_ROLE_PASSWORD");
         const Result demo = run(DESOSSA_ERP_EXE, {"demo", db, "--password-file", dir.filePath("password"),
@@ -125,6 +127,55 @@ TEST(DemoScript, InteractiveWithoutADisplaySaysSo)
     EXPECT_TRUE(r.err.contains("needs a display")) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("--headless")) << r.err.toStdString();
     EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+}
+
+// A database of another schema version is refused before anything is written, with the command
+// that brings an older one up to date; once upgraded the host opens it.
+TEST_F(Host, RefusesADatabaseOfAnotherSchemaVersion)
+{
+    const int own = erp::currentSchemaVersion();
+    auto setVersion = [&](int v) {
+        erp::registerPackages();
+        auto owner = oradb::Session::openOwner(db, "VORKA", false);
+        owner->execNative("DELETE FROM \"VORKA.SCHEMA_VERSAO\"");
+        // version 1 predates the version table: no row at all
+        if (v > 1) owner->execNative(QString("INSERT INTO \"VORKA.SCHEMA_VERSAO\" (VERSAO) VALUES (%1)").arg(v));
+    };
+    auto refusal = [&] {
+        const Result h = host({"--role-password-file", dir.filePath("role-password")}, env);
+        EXPECT_EQ(h.exitCode, 1);
+        return h.err.split('\n').filter(QRegularExpression("^desossa-host: ")).value(0);
+    };
+    setVersion(own - 1);
+    EXPECT_EQ(refusal(), QString("desossa-host: the database %1 is at schema version %2; this program needs version %3. "
+                                 "Bring it up to date with: desossa-sql --upgrade --db %1")
+                             .arg(db).arg(own - 1).arg(own));
+    setVersion(own + 1);
+    EXPECT_EQ(refusal(), QString("desossa-host: the database %1 is at schema version %2, newer than this program's version %3; "
+                                 "install the programs that match it (desossa-sql --version)")
+                             .arg(db).arg(own + 1).arg(own));
+
+    setVersion(own - 1);
+    const Result up = run(DESOSSA_SQL_EXE, {"--db", db, "--upgrade"}, env);
+    EXPECT_EQ(up.exitCode, 0) << up.err.toStdString();
+    EXPECT_EQ(up.out, QString("schema version %1 applied\n").arg(own));
+    const QString shot = dir.filePath("lista.png");
+    const Result h = host({"--role-password-file", dir.filePath("role-password"), "--language", "1", "--company", "1",
+                           "--screenshot", shot}, env);
+    EXPECT_EQ(h.exitCode, 0) << h.err.toStdString();
+    EXPECT_GT(QFileInfo(shot).size(), 0);
+}
+
+TEST_F(Host, VersionAndHelp)
+{
+    const Result v = run(DESOSSA_HOST_EXE, {"--version"}, env);
+    EXPECT_EQ(v.exitCode, 0);
+    EXPECT_TRUE(v.out.startsWith("desossa-host 1.")) << v.out.toStdString();
+    const Result h = run(DESOSSA_HOST_EXE, {"--help"}, env);
+    EXPECT_EQ(h.exitCode, 0);
+    for (const char* expected : {"postgresql://", "DESOSSA_DB ", "DESOSSA_PASSWORD", "DESOSSA_ROLE_PASSWORD", "ClientName",
+                                 "DESOSSA_PRINTER_ALIASES", "DESOSSA_LOCK_TIMEOUT", "/etc/desossa/desossa.ini", "--version"})
+        EXPECT_TRUE(h.out.contains(expected)) << expected;
 }
 
 }  // namespace

@@ -101,9 +101,9 @@ TEST(DesossaEtiquetaTool, PrintsTheDemoBoxLabels)
     ASSERT_EQ(erp.exitCode(), 0) << erp.readAllStandardError().toStdString();
     Impressora imp(dir.filePath("jobs"));
     int rc = -1;
-    roda(QStringLiteral(DESOSSA_ETIQUETA_PATH), {"--db", banco, "--layout", "70", "--porta", imp.endereco, "1", "2"}, &rc);
+    roda(QStringLiteral(DESOSSA_ETIQUETA_PATH), {"--db", banco, "--layout", "70", "--port", imp.endereco, "1", "2"}, &rc);
     EXPECT_EQ(rc, 0);
-    roda(QStringLiteral(DESOSSA_ETIQUETA_PATH), {"--db", banco, "--layout", "70", "--porta", "../fora.prn", "3"}, &rc);
+    roda(QStringLiteral(DESOSSA_ETIQUETA_PATH), {"--db", banco, "--layout", "70", "--port", "../fora.prn", "3"}, &rc);
     EXPECT_EQ(rc, 1);
     EXPECT_TRUE(testsupport::waitFor([&] { return QDir(dir.filePath("jobs")).entryList(QDir::Files).size() == 2; }));
     const QString lista = roda(QStringLiteral(LABEL_PRINTER_PATH), {"--list", "--folder", dir.filePath("jobs")});

@@ -65,8 +65,18 @@ protected:
 TEST_F(Confirmacao, ManualDivideEmPecasENumera) {
     auto f = abreManual();
     ASSERT_EQ(f->cxRadioGroup1->ItemIndex(), 1);
+    testsupport::JournalCapture journal;
     manual(*f, "10.001", 3);
     EXPECT_EQ(linhas(), QStringList({"1:3.333", "2:3.333", "3:3.335"}));
+    // the booking in the system journal: order, the rows' ids, box numbers, weight, labels
+    const auto booked = journal.entries("booking");
+    ASSERT_EQ(booked.size(), 1u);
+    EXPECT_EQ(booked[0].value("DESOSSA_ORDER"), "1");
+    EXPECT_EQ(booked[0].value("DESOSSA_BOX"), "1,2,3");
+    EXPECT_EQ(booked[0].value("DESOSSA_WEIGHT_KG"), "10.001");
+    EXPECT_EQ(booked[0].value("DESOSSA_IDS"), linhas("ID_PESAGEM_DESOSSA").join(','));
+    EXPECT_EQ(booked[0].value("PRIORITY"), "6");
+    EXPECT_EQ(booked[0].value("SYSLOG_IDENTIFIER"), "desossa");
     manual(*f, "5", 2);
     EXPECT_EQ(linhas(), QStringList({"1:3.333", "2:3.333", "3:3.335", "4:2.5", "5:2.5"}));
     manual(*f, "2.002", 0);

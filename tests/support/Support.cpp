@@ -1,5 +1,7 @@
 #include "support/Support.h"
 
+#include "platform/app/Journal.h"
+#include <QFile>
 #include "erp/package.h"
 #include "erp/schema.h"
 #include "platform/app/Clock.h"
@@ -210,6 +212,47 @@ void resetSeams() {
 
 void runIdle() {
     if (auto* d = QAbstractEventDispatcher::instance()) emit d->aboutToBlock();
+}
+
+JournalCapture::JournalCapture() : file_(dir_.filePath(QStringLiteral("journal"))), previous_(platform::journal::fileSink()) {
+    platform::journal::setFileSink(file_);
+}
+
+JournalCapture::~JournalCapture() { platform::journal::setFileSink(previous_); }
+
+std::vector<JournalCapture::Entry> JournalCapture::entries(const QByteArray& event) const {
+    std::vector<Entry> all = readJournal(file_), picked;
+    for (auto& e : all)
+        if (event.isEmpty() || e.value("DESOSSA_EVENT") == QLatin1String(event)) picked.push_back(e);
+    return picked;
+}
+
+std::vector<QMap<QByteArray, QString>> readJournal(const QString& file) {
+    std::vector<QMap<QByteArray, QString>> entries;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return entries;
+    QMap<QByteArray, QString> current;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.isEmpty()) {
+            if (!current.isEmpty()) entries.push_back(current);
+            current.clear();
+            continue;
+        }
+        const qsizetype eq = line.indexOf('=');
+        QByteArray value = line.mid(eq + 1);
+        QByteArray plain;
+        for (qsizetype i = 0; i < value.size(); ++i) {
+            if (value[i] == '\\' && i + 1 < value.size()) {
+                const char c = value[++i];
+                plain += c == 'n' ? '\n' : c == 'r' ? '\r' : c;
+            } else {
+                plain += value[i];
+            }
+        }
+        current.insert(line.left(eq), QString::fromUtf8(plain));
+    }
+    if (!current.isEmpty()) entries.push_back(current);
+    return entries;
 }
 
 }  // namespace testsupport

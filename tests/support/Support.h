@@ -12,6 +12,7 @@
 #include "oradb/variant.h"
 #include "platform/ui/Modal.h"
 
+#include <QMap>
 #include <QStringList>
 #include <ostream>
 #include <QTemporaryDir>
@@ -130,6 +131,25 @@ public:
     ~QtWarningGuard();
     static QStringList warnings();
 };
+
+// The system journal's entries of this process, read back through a file sink: while it lives,
+// platform::journal writes into a fresh file instead of the journal.
+class JournalCapture {
+public:
+    using Entry = QMap<QByteArray, QString>;  // FIELD -> value
+    JournalCapture();
+    ~JournalCapture();
+    // every entry, or those of one DESOSSA_EVENT ("booking", "error-shown", ...)
+    std::vector<Entry> entries(const QByteArray& event = {}) const;
+    const QString& file() const { return file_; }
+
+private:
+    QTemporaryDir dir_;
+    QString file_;
+    QString previous_;
+};
+// Entries of a journal file sink, in order.
+std::vector<QMap<QByteArray, QString>> readJournal(const QString& file);
 
 // Processes events until the condition holds or the timeout passes; returns the condition.
 bool waitFor(const std::function<bool()>& cond, int timeoutMs = 5000);

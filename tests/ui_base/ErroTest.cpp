@@ -39,6 +39,7 @@ protected:
 }  // namespace
 
 TEST_F(Dialogs, ErrorDialogShowsTheOperatorTextAndKeepsTheTechnicalText) {
+    JournalCapture journal;
     QString shown;
     answerNext([&](QWidget* w) {
         shown = findWidget(w, "Memo1")->property("plainText").toString();
@@ -57,6 +58,12 @@ TEST_F(Dialogs, ErrorDialogShowsTheOperatorTextAndKeepsTheTechnicalText) {
     ASSERT_EQ(m.size(), 1u);
     EXPECT_QEQ(m[0].caption, "Mensagem");
     EXPECT_EQ(m[0].icon, platform::MsgIcon::Error);
+    // the journal has the operator's text and the technical one behind it
+    const auto logged = journal.entries("error-shown");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_QEQ(logged[0].value("DESOSSA_TECHNICAL"), F_Erro->sMensagemTecnica);
+    EXPECT_TRUE(logged[0].value("MESSAGE").startsWith(shown));
+    EXPECT_QEQ(logged[0].value("PRIORITY"), "3");
 }
 
 TEST_F(Dialogs, TranslationFailureFallsBackToTheRawTextAndTheTextStaysUntilTheNextError) {
@@ -77,7 +84,11 @@ TEST_F(Dialogs, CopiedTechnicalInformationHasTheLayoutAndNoPassword) {
         static_cast<TF_Erro*>(w)->CopiarInformacoesTecnicas1->trigger();
         static_cast<TF_Erro*>(w)->Fechar1->trigger();
     });
+    JournalCapture journal;
     F_Erro->Translate(nullptr, platform::Exception("ORA-01017: senha Segredo123 inválida"));
+    const auto logged = journal.entries("error-shown");
+    ASSERT_EQ(logged.size(), 1u);
+    for (const QString& v : logged[0]) EXPECT_FALSE(v.contains("Segredo123")) << v.toStdString();
     const QString clip = platform::clipboardText();
     EXPECT_FALSE(clip.contains("Segredo123"));
     EXPECT_TRUE(clip.startsWith("****** Mensagem Exibida ******\r\n"));

@@ -4,6 +4,7 @@
 // (postgresql://ADMIN@HOST:PORT/DB) that holds no plant yet. The demo users' password comes from
 // --password-file or DESOSSA_DEMO_PASSWORD; the role VORKA_USER's from --role-password-file or
 // DESOSSA_ROLE_PASSWORD. A password that is not given is generated at random and printed once.
+#include "desossa_version.h"
 #include "erp/demo.h"
 #include "erp/package.h"
 #include "erp/schema.h"
@@ -30,10 +31,32 @@ QTextStream& err()
     return s;
 }
 
+const char* const kUsage = "usage: desossa-erp demo FILE|postgresql://... [--password-file FILE] [--role-password-file FILE]\n";
+
 int usage()
 {
-    err() << "usage: desossa-erp demo FILE|postgresql://... [--password-file FILE] [--role-password-file FILE]\n";
+    err() << kUsage;
     return 2;
+}
+
+void help()
+{
+    QTextStream out(stdout);
+    out << kUsage
+        << "\nWrites the deterministic demo plant into a new database file (or an empty server database):\n"
+           "companies, lines, today's started orders, labelled raw-material boxes, the scale and label\n"
+           "printer configuration of this machine's terminal, and the users OPERADOR and SUPERVISOR.\n\n"
+           "  --password-file FILE       the users' password (else $DESOSSA_DEMO_PASSWORD, else a random\n"
+           "                             one, printed)\n"
+           "  --role-password-file FILE  the password of the role VORKA_USER (else $DESOSSA_ROLE_PASSWORD,\n"
+           "                             else a random one, printed)\n"
+           "  --help                     this text\n"
+           "  --version                  the program's release and schema version\n\n"
+           "A server database is named by its URL, postgresql://[USER@]HOST[:PORT]/DATABASE, or by libpq's\n"
+           "KEY=VALUE form.\n\n"
+           "Environment: DESOSSA_DEMO_PASSWORD, DESOSSA_ROLE_PASSWORD, ClientName (the terminal the scale\n"
+           "configuration is written for; default: the host name), DESOSSA_DB_GROUP=1 (the new file readable\n"
+           "by the group too; also a key of /etc/desossa/desossa.ini), DESOSSA_CONFIG.\n";
 }
 
 QString readFile(const QString& file)
@@ -87,7 +110,17 @@ int main(int argc, char** argv)
     const QString envPassword = platform::environment::takeSecret("DESOSSA_DEMO_PASSWORD");
     const QString envRolePassword = platform::environment::takeSecret("DESOSSA_ROLE_PASSWORD");
     QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("desossa-erp");
+    QCoreApplication::setApplicationVersion(DESOSSA_VERSION);
     const QStringList args = app.arguments();
+    if (args.size() == 2 && (args[1] == "--help" || args[1] == "-h")) {
+        help();
+        return 0;
+    }
+    if (args.size() == 2 && args[1] == "--version") {
+        QTextStream(stdout) << "desossa-erp " << DESOSSA_VERSION << " (schema version " << erp::currentSchemaVersion() << ")\n";
+        return 0;
+    }
     if (args.size() < 3 || args[1] != "demo")
         return usage();
     const QString file = args[2];

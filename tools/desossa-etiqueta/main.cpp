@@ -6,6 +6,8 @@
 // company, and prints each box with the layout to the port ("127.0.0.1:9100", "LPT1", a queue, an
 // existing file of the work folder or "file:NAME" for a new one). Messages the label thread shows go to standard error; the exit
 // code is 1 when any was shown.
+#include "desossa_version.h"
+#include "oradb/settings.h"
 #include "db/Rotinas.h"
 #include "erp/package.h"
 #include "labels/GeraEtiquetaTesteira.h"
@@ -26,19 +28,35 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName("desossa-etiqueta");
+    QCoreApplication::setApplicationVersion(DESOSSA_VERSION);
     QCommandLineParser cli;
-    cli.setApplicationDescription("Prints box labels through the label thread.");
+    cli.setApplicationDescription(QStringLiteral("Prints box labels through the label thread.\n"
+        "A port is host:port (raw TCP), LPTn, COMn, a device path, a CUPS queue, TSPRN or a file in the\n"
+        "work folder; DESOSSA_PRINTER_ALIASES (LPT1=127.0.0.1:9100;...) maps names to ports.\n") +
+        QStringLiteral("\nA server database is named by its URL, postgresql://[USER@]HOST[:PORT]/DATABASE, or by libpq's\n"
+        "KEY=VALUE form. Environment: DESOSSA_DB (the database when --db is not given; also a key of\n"
+        "/etc/desossa/desossa.ini, the environment wins), DESOSSA_LOCK_TIMEOUT, DESOSSA_CONFIG") + QStringLiteral(", DESOSSA_WORK, DESOSSA_PRINTER_CONNECT_TIMEOUT, DESOSSA_PRINTER_WRITE_TIMEOUT, "
+                       "CONSULTA_STATUS_IMPRESSORA, DESOSSA_JOURNAL_FILE."));
     cli.addHelpOption();
-    QCommandLineOption dbOpt("db", "ERP database file.", "file");
+    cli.addVersionOption();
+    QCommandLineOption dbOpt("db", "ERP database file or server URL (else $DESOSSA_DB).", "file|url");
     QCommandLineOption layoutOpt("layout", "Label layout (VORKA_VEN.LAYOUT_EXP).", "id");
-    QCommandLineOption portaOpt("porta", "Printer port.", "port");
+    QCommandLineOption portOpt("port", "Printer port.", "port");
     QCommandLineOption empresaOpt("company", "Company.", "n", "1");
-    QCommandLineOption copiasOpt("copias", "Labels per box.", "n", "1");
-    cli.addOptions({dbOpt, layoutOpt, portaOpt, empresaOpt, copiasOpt});
+    QCommandLineOption copiesOpt("copies", "Labels per box.", "n", "1");
+    // the names of earlier releases, still accepted
+    QCommandLineOption portaOpt("porta", QString(), "port");
+    QCommandLineOption copiasOpt("copias", QString(), "n");
+    portaOpt.setFlags(QCommandLineOption::HiddenFromHelp);
+    copiasOpt.setFlags(QCommandLineOption::HiddenFromHelp);
+    cli.addOptions({dbOpt, layoutOpt, portOpt, empresaOpt, copiesOpt, portaOpt, copiasOpt});
     cli.addPositionalArgument("ID_LOTE_ENTRADA", "Boxes to print.");
     cli.process(app);
-    if (!cli.isSet(dbOpt) || !cli.isSet(layoutOpt) || !cli.isSet(portaOpt) || cli.positionalArguments().isEmpty()) {
-        std::fprintf(stderr, "desossa-etiqueta: --db, --layout, --porta and at least one box are required\n");
+    const QString porta = cli.isSet(portOpt) ? cli.value(portOpt) : cli.value(portaOpt);
+    const QString copias = cli.isSet(copiasOpt) && !cli.isSet(copiesOpt) ? cli.value(copiasOpt) : cli.value(copiesOpt);
+    const QString dbName = cli.isSet(dbOpt) ? cli.value(dbOpt) : oradb::installationSetting("DESOSSA_DB");
+    if (dbName.isEmpty() || !cli.isSet(layoutOpt) || porta.isEmpty() || cli.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "desossa-etiqueta: --db, --layout, --port and at least one box are required\n");
         return 2;
     }
     // A name that is no printer is refused before anything is printed (a mistyped name would
@@ -55,7 +73,7 @@ int main(int argc, char** argv)
     oradb::Database database(db::kDataBase);
     int falhas = 0;
     try {
-        session = oradb::Session::openOwner(cli.value(dbOpt));
+        session = oradb::Session::openOwner(dbName);
         database.attach(session.get());
         session->execute("BEGIN VORKA.PKG_VORKA.SET_EMPRESA(:E); END;", {{"E", cli.value(empresaOpt).toInt()}});
         TGeraEtiquetaTesteira::tempoConfirmacaoMs = 0;
@@ -72,12 +90,12 @@ int main(int argc, char** argv)
             }
             TEtiqueta e;
             e.imprimeTesteira = true;
-            e.qtdEtiquetas = cli.value(copiasOpt).toInt();
+            e.qtdEtiquetas = copias.toInt();
             e.numeroCaixa = q.FieldByName("NUMERO_CAIXA").AsString();
             e.idLoteEntrada = id.toDouble();
             e.pesoLiquido = q.FieldByName("PESO").AsFloat();
             e.sequencialProduto = q.FieldByName("SEQUENCIAL_PRODUTO").AsFloat();
-            e.portaImpressora = cli.value(portaOpt);
+            e.portaImpressora = porta;
             e.idLayoutImpressao = cli.value(layoutOpt).toDouble();
             e.codigoEmpresa = cli.value(empresaOpt).toDouble();
             e.nomeTerminal = db::NomeTerminal();

@@ -1,6 +1,8 @@
 // desossa-relatorio --db FILE --ordem N [--sintetico] [--sem-quebra] --pdf OUT [--preview-png OUT]
 // Opens the ERP database file as its owner (the administrator's tool, like desossa-sql), sets the
 // order's company, and prints the production entry report of the order for the order's own date.
+#include "desossa_version.h"
+#include "oradb/settings.h"
 #include "erp/package.h"
 #include "oradb/database.h"
 #include "oradb/error.h"
@@ -18,35 +20,51 @@
 int main(int argc, char** argv) {
     if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("desossa-relatorio"));
+    QApplication::setApplicationVersion(QStringLiteral(DESOSSA_VERSION));
     QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral("Production entry report of one order into a PDF file."));
+    p.setApplicationDescription(QStringLiteral("Production entry report of one order into a PDF file.\n") +
+                                QStringLiteral("\nA server database is named by its URL, postgresql://[USER@]HOST[:PORT]/DATABASE, or by libpq's\n"
+        "KEY=VALUE form. Environment: DESOSSA_DB (the database when --db is not given; also a key of\n"
+        "/etc/desossa/desossa.ini, the environment wins), DESOSSA_LOCK_TIMEOUT, DESOSSA_CONFIG") + QLatin1Char('.'));
     p.addHelpOption();
-    p.addOption({QStringLiteral("db"), QStringLiteral("ERP database file."), QStringLiteral("file")});
-    p.addOption({QStringLiteral("ordem"), QStringLiteral("Production order id."), QStringLiteral("id")});
-    p.addOption({QStringLiteral("sintetico"), QStringLiteral("Synthetic report (totals only).")});
-    p.addOption({QStringLiteral("sem-quebra"), QStringLiteral("No break by carcass quality.")});
+    p.addVersionOption();
+    p.addOption({QStringLiteral("db"), QStringLiteral("ERP database file or server URL (else $DESOSSA_DB)."), QStringLiteral("file|url")});
+    p.addOption({QStringLiteral("order"), QStringLiteral("Production order id."), QStringLiteral("id")});
+    p.addOption({QStringLiteral("summary"), QStringLiteral("Summary report (totals only).")});
+    p.addOption({QStringLiteral("no-break"), QStringLiteral("No break by carcass quality.")});
     p.addOption({QStringLiteral("pdf"), QStringLiteral("PDF file to write."), QStringLiteral("file")});
     p.addOption({QStringLiteral("preview-png"), QStringLiteral("Picture of the preview window."), QStringLiteral("file")});
+    // the names of earlier releases, still accepted
+    for (QCommandLineOption old : {QCommandLineOption(QStringLiteral("ordem"), QString(), QStringLiteral("id")),
+                                   QCommandLineOption(QStringLiteral("sintetico")), QCommandLineOption(QStringLiteral("sem-quebra"))}) {
+        old.setFlags(QCommandLineOption::HiddenFromHelp);
+        p.addOption(old);
+    }
     p.process(app);
-    if (!p.isSet(QStringLiteral("db")) || !p.isSet(QStringLiteral("ordem")) || !p.isSet(QStringLiteral("pdf"))) {
-        std::fputs("usage: desossa-relatorio --db FILE --ordem N --pdf OUT [--sintetico] [--sem-quebra] [--preview-png OUT]\n",
+    const QString orderText = p.isSet(QStringLiteral("order")) ? p.value(QStringLiteral("order")) : p.value(QStringLiteral("ordem"));
+    const bool summary = p.isSet(QStringLiteral("summary")) || p.isSet(QStringLiteral("sintetico"));
+    const bool noBreak = p.isSet(QStringLiteral("no-break")) || p.isSet(QStringLiteral("sem-quebra"));
+    const QString dbName = p.isSet(QStringLiteral("db")) ? p.value(QStringLiteral("db")) : oradb::installationSetting("DESOSSA_DB");
+    if (dbName.isEmpty() || orderText.isEmpty() || !p.isSet(QStringLiteral("pdf"))) {
+        std::fputs("usage: desossa-relatorio --db FILE --order N --pdf OUT [--summary] [--no-break] [--preview-png OUT]\n",
                    stderr);
         return 2;
     }
     try {
         erp::registerPackages();
-        auto sessao = oradb::Session::openOwner(p.value(QStringLiteral("db")), QStringLiteral("VORKA"), false);
+        auto sessao = oradb::Session::openOwner(dbName, QStringLiteral("VORKA"), false);
         if (!sessao->fileWarning().isEmpty()) std::fprintf(stderr, "%s\n", qPrintable(sessao->fileWarning()));
         oradb::Database banco(QStringLiteral("Data_Base"));
         banco.attach(sessao.get());
-        const double ordem = p.value(QStringLiteral("ordem")).toDouble();
+        const double ordem = orderText.toDouble();
         oradb::Query q;
         q.setDatabaseName(QStringLiteral("Data_Base"));
         q.SQL.Add(QStringLiteral("SELECT CODIGO_EMPRESA, DATA FROM VORKA_PCP.ORDEM_PRODUCAO WHERE ID_ORDEM_PRODUCAO = :O"));
         q.ParamByName(QStringLiteral("O")).setAsFloat(ordem);
         q.Open();
         if (q.IsEmpty()) {
-            std::fprintf(stderr, "order %s not found\n", qPrintable(p.value(QStringLiteral("ordem"))));
+            std::fprintf(stderr, "order %s not found\n", qPrintable(orderText));
             return 1;
         }
         const double empresa = q.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat();
@@ -54,8 +72,8 @@ int main(int argc, char** argv) {
         sessao->execute(QStringLiteral("BEGIN VORKA.PKG_VORKA.SET_EMPRESA(:E); END;"), {{QStringLiteral("E"), empresa}});
 
         TF_PesagemDesossaImpressao tela;
-        tela.setItemIndex(p.isSet(QStringLiteral("sintetico")) ? 1 : 0);
-        tela.ckBoxQuebra->setChecked(!p.isSet(QStringLiteral("sem-quebra")));
+        tela.setItemIndex(summary ? 1 : 0);
+        tela.ckBoxQuebra->setChecked(!noBreak);
         const bool analitico = tela.ItemIndex() == 0;
         oradb::Query& rq = analitico ? tela.Q_Relatorio : tela.Q_RelatorioSintetico;
         report::Report& rel = analitico ? tela.ppReportAnalitico : tela.ppReportSintetico;

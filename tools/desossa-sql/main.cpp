@@ -1,6 +1,7 @@
 // desossa-sql: the plant IT's SQL shell on an ERP database file.
 //
 //   desossa-sql --db FILE [--user U] [--password-file F] [--init] [-f SCRIPT] [--bind NAME=VALUE]...
+//   desossa-sql --db FILE --upgrade | --backup TARGET | --restore BACKUP
 //
 // Without --user the shell works as the file's owner (no login): it is meant for the people who
 // administer the file, who can read and write it anyway. With --user it logs in; the password
@@ -13,6 +14,9 @@
 #include "oradb/query.h"
 #include "oradb/session.h"
 #include "platform/app/Environment.h"
+#include "oradb/settings.h"
+#include "backup.h"
+#include "desossa_version.h"
 #include "script.h"
 
 #include <QCoreApplication>
@@ -41,7 +45,8 @@ QTextStream& err()
 
 const char* const kUsage =
     "usage: desossa-sql --db FILE [--user USER] [--password-file FILE] [--init]\n"
-    "                   [-f SCRIPT] [--bind NAME=VALUE]...\n";
+    "                   [-f SCRIPT] [--bind NAME=VALUE]...\n"
+    "       desossa-sql --db FILE --upgrade | --backup TARGET | --restore BACKUP\n";
 
 void help()
 {
@@ -50,16 +55,29 @@ void help()
              "end) and blocks (DECLARE/BEGIN/CREATE ..., ended by a line holding only '/') from SCRIPT or\n"
              "standard input; results print as tab-separated lines under a header, errors as ORA texts on\n"
              "standard error (exit code 1 when any command failed).\n\n"
-             "  --db FILE             the database file; it must exist unless --init is given\n"
+             "  --db FILE|URL         the database file, or a server's URL (see below); it must exist unless\n"
+             "                        --init is given (default: the setting DESOSSA_DB)\n"
              "  --init                create the file (readable by its owner only) and the ERP schema\n"
+             "  --upgrade             bring the schema to this program's version (one transaction per\n"
+             "                        version step; nothing to do when it is current)\n"
+             "  --backup TARGET       copy the database file into the new file TARGET while stations book\n"
+             "                        (for a server: pg_dump, see the README)\n"
+             "  --restore BACKUP      replace the database file's contents with BACKUP (stop the stations)\n"
              "  --user USER           log in as USER (else: the file owner's session, no login)\n"
              "  --password-file FILE  the password of USER (else $DESOSSA_PASSWORD; never on the command line)\n"
              "  -f SCRIPT             read SCRIPT instead of standard input\n"
              "  --bind NAME=VALUE     the text value of :NAME\n"
-             "  --help                this text\n\n"
-             "Environment: DESOSSA_ROLE_PASSWORD (role password at --init), DESOSSA_DB_GROUP=1 (new files\n"
-             "readable by the group too), DESOSSA_LOCK_TIMEOUT (seconds a writer waits for another session's\n"
-             "transaction; default 30).\n";
+             "  --help                this text\n"
+             "  --version             the program's release and schema version\n\n"
+             "A server database is named by its URL, postgresql://[USER@]HOST[:PORT]/DATABASE[?KEY=VALUE...],\n"
+             "or by libpq's KEY=VALUE form (\"host=erp-server dbname=erp\").\n\n"
+             "Environment (each also a key of /etc/desossa/desossa.ini; the environment wins):\n"
+             "  DESOSSA_DB              the database when --db is not given\n"
+             "  DESOSSA_PASSWORD        the password of --user when no --password-file is given\n"
+             "  DESOSSA_ROLE_PASSWORD   the password of the role VORKA_USER, set at --init\n"
+             "  DESOSSA_DB_GROUP=1      new database and backup files readable by the group too\n"
+             "  DESOSSA_LOCK_TIMEOUT    seconds a writer waits for another session's transaction (30)\n"
+             "  DESOSSA_CONFIG          another file in place of /etc/desossa/desossa.ini\n";
     out().flush();
 }
 
@@ -204,8 +222,10 @@ int main(int argc, char** argv)
     const QString envPassword = platform::environment::takeSecret("DESOSSA_PASSWORD");
     const QString envRolePassword = platform::environment::takeSecret("DESOSSA_ROLE_PASSWORD");
     QCoreApplication app(argc, argv);
-    QString db, user, passwordFile, scriptFile;
-    bool init = false;
+    QCoreApplication::setApplicationName("desossa-sql");
+    QCoreApplication::setApplicationVersion(DESOSSA_VERSION);
+    QString db, user, passwordFile, scriptFile, backupTarget, restoreSource;
+    bool init = false, upgrade = false;
     QMap<QString, QString> binds;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
@@ -220,7 +240,17 @@ int main(int argc, char** argv)
         if (a == "--help" || a == "-h") {
             help();
             return 0;
-        } else if (a == "--db")
+        } else if (a == "--version") {
+            out() << "desossa-sql " << DESOSSA_VERSION << " (schema version " << erp::currentSchemaVersion() << ")\n";
+            out().flush();
+            return 0;
+        } else if (a == "--upgrade")
+            upgrade = true;
+        else if (a == "--backup")
+            backupTarget = value();
+        else if (a == "--restore")
+            restoreSource = value();
+        else if (a == "--db")
             db = value();
         else if (a == "--user")
             user = value();
@@ -246,9 +276,62 @@ int main(int argc, char** argv)
             return usage();
     }
     if (db.isEmpty())
+        db = oradb::installationSetting("DESOSSA_DB");
+    if (db.isEmpty())
         return usage();
+    if (int(init) + int(upgrade) + int(!backupTarget.isEmpty()) + int(!restoreSource.isEmpty()) > 1) {
+        err() << "desossa-sql: --init, --upgrade, --backup and --restore go one at a time\n";
+        return 2;
+    }
+
+    if (!backupTarget.isEmpty() || !restoreSource.isEmpty()) {
+        if (erp::isServerName(db)) {
+            err() << "desossa-sql: a server database is backed up with pg_dump and restored with pg_restore "
+                     "(see the README, \"Backup and schema versions\")\n";
+            return 2;
+        }
+        const QString problem = !backupTarget.isEmpty() ? desossa_sql::backupDatabase(db, backupTarget)
+                                                        : desossa_sql::restoreDatabase(restoreSource, db);
+        if (!problem.isEmpty()) {
+            err() << "desossa-sql: " << problem << '\n';
+            return 1;
+        }
+        out() << (!backupTarget.isEmpty() ? "backup written: " + backupTarget : "restored into " + db + " from " + restoreSource)
+              << '\n';
+        return 0;
+    }
 
     erp::registerPackages();
+    if (upgrade) {
+        try {
+            auto owner = oradb::Session::openOwner(db, "VORKA", false);
+            const int before = erp::schemaVersion(*owner);
+            if (before == 0) {
+                err() << "desossa-sql: " << db << " holds no ERP schema (desossa-sql --init creates it)\n";
+                return 1;
+            }
+            if (before > erp::currentSchemaVersion()) {
+                err() << "desossa-sql: " << db << " is at schema version " << before << ", newer than this program's "
+                      << erp::currentSchemaVersion() << '\n';
+                return 1;
+            }
+            QHash<QString, QString> passwords;
+            if (const QString p = qEnvironmentVariable("DESOSSA_ROLE_PASSWORD"); !p.isEmpty())
+                passwords.insert("VORKA_USER", p);
+            const QList<int> steps = erp::upgradeSchema(*owner, passwords);
+            if (steps.isEmpty())
+                out() << "schema version " << before << ": nothing to do\n";
+            for (int v : steps)
+                out() << "schema version " << v << " applied\n";
+            out().flush();
+            return 0;
+        } catch (const oradb::Error& e) {
+            err() << e.message() << '\n';
+            if (!e.technical().isEmpty())
+                err() << "  " << e.technical() << '\n';
+            return 1;
+        }
+    }
     std::unique_ptr<oradb::Session> session;
     try {
         const QString password = user.isEmpty() ? QString() : readPassword(passwordFile, envPassword);

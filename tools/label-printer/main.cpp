@@ -7,6 +7,7 @@
 // The first output line is "ADDR:PORT" of the server (--port 0 picks a free port). Each
 // connection's bytes become one job file in DIR (numbered, with a timestamp); "~HS" is answered
 // with the printer's status. --list prints the jobs received in DIR and exits.
+#include "desossa_version.h"
 #include "VirtualPrinter.h"
 
 #include <QCommandLineParser>
@@ -25,6 +26,8 @@ int main(int argc, char** argv)
     QCommandLineParser cli;
     cli.setApplicationDescription("Virtual ZPL label printer on a raw TCP port.");
     cli.addHelpOption();
+    cli.addVersionOption();
+    QCoreApplication::setApplicationVersion(DESOSSA_VERSION);
     QCommandLineOption port("port", "TCP port (0 = any free port).", "n", "9100");
     QCommandLineOption listen("listen", "Address to listen on.", "addr", "127.0.0.1");
     QCommandLineOption folder("folder", "Folder of the job files.", "dir", "label-jobs");

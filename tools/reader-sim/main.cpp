@@ -8,6 +8,7 @@
 // --interval ms, starting after --delay ms or on the input line "play"; when they are all sent
 // it prints "done N". "quit" or, with --exit-on-eof, the end of standard input stops it.
 // T and S take C escapes (\r, \n, \t, \xHH) and "#NN" character codes: "\r\n", "#13#10".
+#include "desossa_version.h"
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
@@ -68,6 +69,8 @@ int main(int argc, char** argv)
     QCommandLineParser cli;
     cli.setApplicationDescription("Barcode reader simulator on a pseudo-terminal.");
     cli.addHelpOption();
+    cli.addVersionOption();
+    QCoreApplication::setApplicationVersion(DESOSSA_VERSION);
     QCommandLineOption terminator("terminator", "Sent after each code (default \\r).", "t", "\\r");
     QCommandLineOption prefix("prefix", "Sent before each code (default none).", "s", "");
     QCommandLineOption file("file", "Send the codes of FILE, one a line.", "file");

@@ -63,22 +63,30 @@ bool aplicaComando(const QString& linha, Estado& e)
     const QStringList partes = linha.simplified().split(' ', Qt::SkipEmptyParts);
     if (partes.isEmpty())
         return false;
-    bool ok = true;
+    // A weight without a flag is a settled reading: "15.2 U" while the box settles, then "15.2".
+    // A flag alone changes only the stability.
+    bool ok = true, temPeso = false, temFlag = false;
     for (const QString& p : partes) {
         const QString u = p.toUpper();
-        if (u == "U" || u == "UNSTABLE")
+        if (u == "U" || u == "UNSTABLE") {
             e.estavel = false;
-        else if (u == "S" || u == "STABLE")
+            temFlag = true;
+        } else if (u == "S" || u == "STABLE") {
             e.estavel = true;
-        else {
+            temFlag = true;
+        } else {
             bool numero = false;
             const double v = QString(p).replace(',', '.').toDouble(&numero);
-            if (numero)
+            if (numero) {
                 e.peso = v;
-            else
+                temPeso = true;
+            } else {
                 ok = false;
+            }
         }
     }
+    if (ok && temPeso && !temFlag)
+        e.estavel = true;
     return ok;
 }
 

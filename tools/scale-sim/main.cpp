@@ -7,8 +7,9 @@
 // The first output line is the device path of the pseudo-terminal ("/dev/pts/5") or
 // "ADDR:PORT" of the TCP server. Without --request the scale sends its frame every --interval
 // ms; with --request it answers one frame each time it receives the character CODE (request/
-// response scales). Lines on standard input change the reading: "12.5", "12.5 U" (unstable),
-// "S" (stable); "quit" or end of input with --exit-on-eof stops the simulator.
+// response scales). Lines on standard input change the reading: "12.5" (a settled weight),
+// "12.5 U" (still moving), "U" or "S" alone (stability only); "quit" or end of input with
+// --exit-on-eof stops the simulator.
 //
 //   scale-sim --replay FILE [--device NAME] [--delay MS] [--loop] [--tcp PORT]
 //
@@ -17,6 +18,7 @@
 // the component name or the port in parentheses; default: the first device that sent anything).
 // Playback starts when the first TCP client connects, after --delay MS, or on the input line
 // "play"; when it ends the simulator prints "replayed N" and, with --loop, starts again.
+#include "desossa_version.h"
 #include "frames.h"
 #include "platform/serial/CapturaFormato.h"
 
@@ -78,6 +80,8 @@ int main(int argc, char** argv)
     QCommandLineParser cli;
     cli.setApplicationDescription("Scale simulator: serves a pseudo-terminal or a TCP port.");
     cli.addHelpOption();
+    cli.addVersionOption();
+    QCoreApplication::setApplicationVersion(DESOSSA_VERSION);
     QCommandLineOption tcp("tcp", "Serve TCP on PORT (0 = any free port) instead of a pseudo-terminal.", "port");
     QCommandLineOption listen("listen", "Address to listen on (default 127.0.0.1).", "addr", "127.0.0.1");
     QCommandLineOption format("format", "generic, bracket, toledo, lider or digitron.", "name", "generic");

@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QMutex>
 #include <QSettings>
+#include <QStandardPaths>
+#include "oradb/settings.h"
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
@@ -20,12 +22,23 @@ QMutex mutex;
 QString workOverride, hostOverride;
 }  // namespace
 
+namespace {
+bool privateFolder(const QString& path);
+}  // namespace
+
 QString workFolder() {
     QMutexLocker lock(&mutex);
     if (!workOverride.isEmpty()) return workOverride;
     QString env = qEnvironmentVariable("DESOSSA_WORK");
     if (!env.isEmpty()) return QDir::cleanPath(env);
-    return QDir::homePath() + QStringLiteral("/work");
+    // Each user's own folder under the XDG data folder ($XDG_DATA_HOME/desossa, else
+    // ~/.local/share/desossa); a station set up before keeps its ~/work.
+    const QString xdg = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/desossa");
+    const QString old = QDir::homePath() + QStringLiteral("/work");
+    if (!QFileInfo::exists(xdg) && QFileInfo(old).isDir()) return old;
+    QDir().mkpath(QFileInfo(xdg).path());
+    privateFolder(xdg);
+    return xdg;
 }
 
 void setWorkFolder(const QString& path) {
@@ -142,10 +155,19 @@ QString mapWindowsPath(const QString& path) {
 
 QString setting(const QString& key, const char* envVar) {
     if (envVar && qEnvironmentVariableIsSet(envVar)) return qEnvironmentVariable(envVar);
-    QString file = inWorkFolder(QStringLiteral("desossa.ini"));
-    if (!QFileInfo::exists(file)) return QString();
-    QSettings ini(file, QSettings::IniFormat);
-    return ini.value(key).toString();
+    // the user's work folder first, then the machine's file; each under the key or the
+    // environment variable's name
+    QStringList keys{key};
+    if (envVar && key != QLatin1String(envVar)) keys << QLatin1String(envVar);
+    const QString file = inWorkFolder(QStringLiteral("desossa.ini"));
+    if (QFileInfo(file).isReadable()) {
+        QSettings ini(file, QSettings::IniFormat);
+        for (const QString& k : keys)
+            if (ini.contains(k)) return ini.value(k).toString();
+    }
+    for (const QString& k : keys)
+        if (QString v = oradb::installationSetting(k); !v.isEmpty()) return v;
+    return QString();
 }
 
 }  // namespace platform::files

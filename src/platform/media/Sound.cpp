@@ -46,8 +46,22 @@ void playFile(const QString& path) {
     }
 }
 
-void playError() { playFile(files::inWorkFolder(QStringLiteral("Erro.wav"))); }
-void playOk() { playFile(files::inWorkFolder(QStringLiteral("ok.wav"))); }
+namespace {
+// The station's own sound, else the one the package installs (folder: setting DESOSSA_SOUNDS,
+// default /usr/share/desossa/sounds; empty: none).
+QString soundFile(const QString& name) {
+    const QString own = files::inWorkFolder(name);
+    if (QFileInfo(own).isFile()) return own;
+    const QString folder = qEnvironmentVariableIsSet("DESOSSA_SOUNDS") ? qEnvironmentVariable("DESOSSA_SOUNDS")
+                                                                        : QStringLiteral("/usr/share/desossa/sounds");
+    if (folder.isEmpty()) return own;
+    const QString shared = folder + QLatin1Char('/') + name;
+    return QFileInfo(shared).isFile() ? shared : own;
+}
+}  // namespace
+
+void playError() { playFile(soundFile(QStringLiteral("Erro.wav"))); }
+void playOk() { playFile(soundFile(QStringLiteral("ok.wav"))); }
 
 QStringList history() {
     QMutexLocker lock(&mutex);

@@ -1,5 +1,7 @@
 #include "platform/printer/PrinterOutput.h"
 
+#include "oradb/settings.h"
+#include "platform/app/Journal.h"
 #include "platform/files/Paths.h"
 #include "platform/serial/ComPort.h"
 
@@ -70,7 +72,7 @@ QString aliasOf(const QString& name)
         if (it != aliases.constEnd())
             return it.value();
     }
-    const QString env = qEnvironmentVariable("DESOSSA_PRINTER_ALIASES");
+    const QString env = oradb::installationSetting("DESOSSA_PRINTER_ALIASES");
     for (const QString& item : env.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const qsizetype eq = item.indexOf(QLatin1Char('='));
         if (eq > 0 && item.left(eq).trimmed().toUpper() == key)
@@ -571,10 +573,15 @@ void writeNamed(const Target& t, const QByteArray& bytes)
 
 void write(const QString& port, const QByteArray& bytes)
 {
-    const Target t = resolve(port);
-    if (t.kind == Kind::Invalid)
-        throw PrinterError(t.refusal);
-    writeNamed(t, bytes);
+    try {
+        const Target t = resolve(port);
+        if (t.kind == Kind::Invalid)
+            throw PrinterError(t.refusal);
+        writeNamed(t, bytes);
+    } catch (const std::exception& e) {
+        journal::printerFailure(port, QString::fromUtf8(e.what()));
+        throw;
+    }
 }
 
 QString spoolerQueue(const QString& part)
@@ -591,7 +598,12 @@ void writeSpooler(const QString& queue, const QByteArray& bytes)
     t.kind = Kind::Spooler;
     t.name = queue;
     t.path = queue;
-    writeNamed(t, bytes);
+    try {
+        writeNamed(t, bytes);
+    } catch (const std::exception& e) {
+        journal::printerFailure(queue, QString::fromUtf8(e.what()));
+        throw;
+    }
 }
 
 void setSpoolerQueues(const std::optional<QStringList>& q)

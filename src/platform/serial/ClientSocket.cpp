@@ -1,5 +1,6 @@
 #include "platform/serial/ClientSocket.h"
 
+#include "platform/app/Journal.h"
 #include "platform/app/Timer.h"
 #include "platform/serial/Captura.h"
 
@@ -24,6 +25,7 @@ TClientSocket::TClientSocket(QObject* parent)
     connect(socket_, &QTcpSocket::connected, this, [this] {
         connectTimer_->setEnabled(false);
         lost_ = false;
+        journal::device(true, QStringLiteral("network scale"), QStringLiteral("%1:%2").arg(host_.trimmed()).arg(port_));
         emit Connect();
     });
     connect(socket_, &QTcpSocket::disconnected, this, [this] {
@@ -89,6 +91,7 @@ void TClientSocket::failed(const QString& reason)
     connectTimer_->setEnabled(false);
     if (!lost_) {
         lost_ = true;
+        journal::device(false, QStringLiteral("network scale"), QStringLiteral("%1:%2").arg(host_.trimmed()).arg(port_), reason);
         emit ConnectionLost(reason);
     }
     if (wanted_ && reconnectInterval_ > 0 && !retry_->Enabled()) {

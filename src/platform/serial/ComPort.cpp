@@ -1,5 +1,7 @@
 #include "platform/serial/ComPort.h"
 
+#include "oradb/settings.h"
+#include "platform/app/Journal.h"
 #include "platform/serial/Captura.h"
 #include "platform/serial/ClientSocket.h"
 
@@ -149,9 +151,9 @@ QString TComPort::devicePath(const QString& name)
         if (it != aliases().constEnd())
             return it.value();
     }
-    const QByteArray env = qgetenv("DESOSSA_SERIAL_ALIASES");
+    const QString env = oradb::installationSetting("DESOSSA_SERIAL_ALIASES");
     if (!env.isEmpty()) {
-        for (const QString& item : QString::fromLocal8Bit(env).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        for (const QString& item : env.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
             const qsizetype eq = item.indexOf(QLatin1Char('='));
             if (eq > 0 && item.left(eq).trimmed().compare(n, Qt::CaseInsensitive) == 0)
                 return item.mid(eq + 1).trimmed();
@@ -256,8 +258,10 @@ void TComPort::Open()
         throw EComPort(QStringLiteral("Unable to open com port: no port name"), EINVAL);
     const QString path = devicePath(port_);
     const int fd = openExclusive(path);
-    if (fd < 0)
+    if (fd < 0) {
+        journal::device(false, QStringLiteral("serial port"), port_, errnoText(-fd));
         throw EComPort(QStringLiteral("Unable to open com port %1: %2").arg(port_, errnoText(-fd)), -fd);
+    }
     fd_ = fd;
     ::ioctl(fd_, TIOCEXCL);
     try {
@@ -269,6 +273,7 @@ void TComPort::Open()
     notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
     notifier_->setEnabled(notify_);
     connect(notifier_, &QSocketNotifier::activated, this, [this] { readAvailable(); });
+    journal::device(true, QStringLiteral("serial port"), path == port_ ? port_ : port_ + QStringLiteral(" (") + path + QLatin1Char(')'));
     emit AfterOpen();
 }
 
@@ -346,9 +351,18 @@ QByteArray TComPort::readDevice(int max)
         }
         if (n < 0 && errno == EINTR)
             continue;
-        // 0: nothing waiting (raw mode without a minimum count).
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+        // 0: nothing waiting (raw mode without a minimum count), or the line hung up (a
+        // pseudo-terminal's other side closed, a USB adapter pulled): poll tells them apart.
+        bool hungUp = n < 0 && errno != EAGAIN && errno != EWOULDBLOCK;
+        if (n == 0 && out.isEmpty()) {
+            pollfd p{fd_, POLLIN, 0};
+            hungUp = ::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+            if (hungUp) errno = EIO;
+        }
+        if (hungUp) {
             // Hang-up (the other side of a pseudo-terminal went away): stop watching.
+            if (notifier_ && notifier_->isEnabled())
+                journal::device(false, QStringLiteral("serial port"), port_, errnoText(errno));
             if (notifier_)
                 notifier_->setEnabled(false);
         }

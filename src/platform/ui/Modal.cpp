@@ -1,5 +1,6 @@
 #include "platform/ui/Modal.h"
 
+#include "platform/app/Journal.h"
 #include "platform/app/Application.h"
 
 #include <QAbstractButton>
@@ -90,7 +91,7 @@ int MessageBox(const QString& text, const QString& caption, MsgIcon icon,
             default: break;
         }
     }
-    modal::recordMessage({text, caption, icon, 0, QString(), box.objectName()});
+    modal::recordMessage({text, caption, icon, 0, QString(), box.objectName(), QString()});
     int r = showModal(&box);
     switch (r) {
         case QMessageBox::Ok: return mrOk;
@@ -121,6 +122,7 @@ void clearUnanswered() { unansweredList.clear(); }
 constexpr size_t kMensagensGuardadas = 1024;
 
 void recordMessage(const ShownMessage& m) {
+    if (m.icon == MsgIcon::Error || m.sound == QLatin1String("error")) journal::errorShown(m.text, m.technical, m.form);
     if (shown.size() >= kMensagensGuardadas) shown.erase(shown.begin(), shown.begin() + std::ptrdiff_t(shown.size() - kMensagensGuardadas + 1));
     shown.push_back(m);
 }

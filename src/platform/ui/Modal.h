@@ -27,6 +27,7 @@ struct ShownMessage {
     int fontSize = 0;   // 0: the box's default
     QString sound;      // "" none, "error", "ok"
     QString form;       // objectName of the dialog that showed it
+    QString technical;  // the error's technical text behind the message, if any
 };
 
 // Standard message box. Buttons: QMessageBox::Ok, Yes|No, OkCancel...; returns mrOk, mrYes...
@@ -52,6 +53,8 @@ bool testMode();
 QStringList unanswered();  // objectName / title of each unanswered modal
 void clearUnanswered();
 
+// Every message shown passes here; an error (error icon or error sound) also goes to the
+// system journal with its technical text.
 void recordMessage(const ShownMessage& m);
 std::vector<ShownMessage> messages();
 void clearMessages();

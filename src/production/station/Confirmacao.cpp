@@ -1,6 +1,7 @@
 // Box confirmation: the weight on screen is checked, split into pieces and booked in one
 // transaction (with its automatic quarter and the consumption of the raw-material box), and the
 // station re-arms for the next weighing.
+#include "platform/app/Journal.h"
 #include "db/Rotinas.h"
 #include "oradb/database.h"
 #include "platform/app/Application.h"
@@ -796,6 +797,17 @@ void TF_PesagemDesossaDetalhe::B_ConfirmaClick(QObject* sender) {
                 base->Commit();
                 // the refresh just below may add these rows instead of reading the order again
                 if (!saiu && !excecao) gravadasSemLer_ = idsGravados;
+                if (!idsGravados.empty()) {
+                    QStringList ids;
+                    for (double i : idsGravados) ids << oradb::numberText(i);
+                    platform::journal::booking(QStringLiteral("box"),
+                                               {{"DESOSSA_ORDER", oradb::numberText(OrdemAtual())},
+                                                {"DESOSSA_IDS", ids.join(QLatin1Char(','))},
+                                                {"DESOSSA_TERMINAL", Contexto.terminal}},
+                                               numerosGravados.join(QLatin1Char(',')), Peso_Gravar,
+                                               etiquetasEnviadas > 0 ? QStringLiteral("sent %1").arg(etiquetasEnviadas)
+                                                                     : QStringLiteral("none sent"));
+                }
             } catch (const std::exception& e) {
                 if (base->InTransaction()) base->Rollback();
                 caixasDestaGravacao.clear();

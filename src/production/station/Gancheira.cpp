@@ -3,6 +3,7 @@
 #include "db/Rotinas.h"
 #include "oradb/database.h"
 #include "platform/app/Application.h"
+#include "platform/app/Journal.h"
 #include "platform/app/Exception.h"
 #include "platform/format/Format.h"
 #include "platform/ui/Modal.h"
@@ -55,6 +56,26 @@ void problemas(const std::exception& e) {
                          platform::MsgIcon::Error);
 }
 
+}  // namespace
+
+namespace {
+// A rack's booking in the system journal once it committed: its boxes and their booked weight.
+void journalRack(oradb::Database& base, double id, const std::vector<QString>& caixas, double ordem) {
+    try {
+        const double peso = base.session()
+                                ->scalar(QStringLiteral("SELECT NVL(SUM(D.PESO), 0) FROM VORKA_PCP.LOTE_ENTRADA L, VORKA_PEC.PESAGEM_DESOSSA D "
+                                                        "WHERE L.ID_GANCHEIRA = :ID AND D.ID_LOTE_ENTRADA = L.ID_LOTE_ENTRADA"),
+                                         {{QStringLiteral("ID"), oradb::Variant(id)}})
+                                .toDouble();
+        QStringList numeros;
+        for (const QString& c : caixas) numeros << c;
+        platform::journal::booking(QStringLiteral("hook rack"),
+                                   {{"DESOSSA_RACK", oradb::numberText(id)}, {"DESOSSA_ORDER", oradb::numberText(ordem)}},
+                                   numeros.join(QLatin1Char(',')), peso, QStringLiteral("per box"));
+    } catch (const std::exception&) {
+        // the journal never fails a booking that committed
+    }
+}
 }  // namespace
 
 bool TF_PesagemDesossaDetalhe::confirmacaoDoLote() const {
@@ -133,6 +154,7 @@ void TF_PesagemDesossaDetalhe::LeEtiquetaGancheira() {
         } else {
             base->Commit();
             lendo_gancheira = false;
+            journalRack(*base, id, caixas, OrdemAtual());
         }
     } catch (const std::exception& e) {
         // 5

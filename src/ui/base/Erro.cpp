@@ -116,7 +116,7 @@ void TF_Erro::Translate(QObject*, const std::exception& e) {
     if (text.isEmpty()) text = message;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     Memo1->setPlainText(platform::secrets::scrub(text));
-    platform::modal::recordMessage({Memo1->toPlainText(), windowTitle(), platform::MsgIcon::Error, 0, QString(), objectName()});
+    platform::modal::recordMessage({Memo1->toPlainText(), windowTitle(), platform::MsgIcon::Error, 0, QString(), objectName(), sMensagemTecnica});
     if (isVisible()) return;  // already open for an earlier error: the text is replaced
     platform::showModal(this);
 }

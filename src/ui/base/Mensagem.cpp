@@ -156,7 +156,7 @@ void TF_Mensagem::FormShow() {
     }
     platform::modal::recordMessage({panelMode ? Panel1->Caption() : lblPnlMsg->text(), windowTitle(),
                                     platform::MsgIcon::Error, panelMode ? Panel1->FontSize() : linhasFontSize_,
-                                    QStringLiteral("error"), objectName()});
+                                    QStringLiteral("error"), objectName(), QString()});
     TocaSomErro(PlayerErro);
 }
 
@@ -247,7 +247,7 @@ void TF_MensagemPadrao::showEvent(QShowEvent* e) {
 
 void TF_MensagemPadrao::FormShow() {
     platform::modal::recordMessage({lblMsg->text(), windowTitle(), platform::MsgIcon::Error, FontSize,
-                                    DisparaSomErro ? QStringLiteral("error") : QString(), objectName()});
+                                    DisparaSomErro ? QStringLiteral("error") : QString(), objectName(), QString()});
     if (DisparaSomErro) TocaSomErro(PlayerErro);
     platform::Application::ProcessMessages();
 }
