@@ -5,6 +5,8 @@
 # Installing builds nothing by itself: scripts/package.sh builds the packaged targets alone, not
 # the tests and benchmarks.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+# the plant's own packager may name itself: -DDESOSSA_MAINTAINER="Name <address>"
+set(DESOSSA_MAINTAINER "Desossa maintainers <desossa@example.com>" CACHE STRING "Maintainer of the Debian packages")
 set(DESOSSA_PROGRAMS desossa-host desossa-sql desossa-erp desossa-etiqueta desossa-relatorio)
 set(DESOSSA_TOOL_PROGRAMS scale-sim reader-sim label-printer)
 set(DESOSSA_LIBRARIES oradb erp platform db devices devices_protocol ui_base labels production desossa)
@@ -95,13 +97,12 @@ set(CPACK_PACKAGE_NAME desossa)
 set(CPACK_PACKAGE_VENDOR "Desossa")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
-set(CPACK_PACKAGE_CONTACT "Desossa maintainers <desossa@localhost.localdomain>")
+set(CPACK_PACKAGE_CONTACT "${DESOSSA_MAINTAINER}")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://localhost.localdomain/desossa")
 # Library dependencies from the binaries themselves (dpkg-shlibdeps); the private libraries are
 # found in the build tree, where they are at that time.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
@@ -116,15 +117,16 @@ set(CPACK_DEBIAN_DESOSSA_PACKAGE_CONTROL_EXTRA "${pkg}/postinst;${pkg}/postrm;${
 set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME desossa-tools)
 set(CPACK_DEBIAN_TOOLS_FILE_NAME DEB-DEFAULT)
 set(CPACK_COMPONENT_DESOSSA_DESCRIPTION "deboning production-entry weighing station
-The weighing station of a meat-processing plant's deboning line: operators read
-raw-material labels, weigh boxes of deboned cuts on industrial scales, book each
-box into the ERP database and print its labels. The package holds the host
-program desossa-host with its plug-in and libraries, the administrator's shell
-desossa-sql (schema set-up and upgrade, backup, restore), the demo plant writer,
-the label and report tools, the settings file and the desktop entry.")
+The weighing station of a meat-processing plant's deboning line:
+operators read raw-material labels, weigh boxes of deboned cuts on
+industrial scales, book each box into the ERP database and print its
+labels. The package holds the host program desossa-host with its
+plug-in and libraries, the administrator's shell desossa-sql (schema
+set-up and upgrade, backup, restore), the demo plant writer, the label
+and report tools, the settings file and the desktop entry.")
 set(CPACK_COMPONENT_TOOLS_DESCRIPTION "simulated devices for the Desossa weighing station
-A scale simulator (pseudo-terminal or TCP, several frame formats, capture
-replay), a serial barcode reader simulator and a virtual ZPL label printer on a
-raw TCP port, for training, demonstrations and tests of a Desossa station
-without its devices.")
+A scale simulator (pseudo-terminal or TCP, several frame formats,
+capture replay), a serial barcode reader simulator and a virtual ZPL
+label printer on a raw TCP port, for training, demonstrations and
+tests of a Desossa station without its devices.")
 include(CPack)

@@ -26,5 +26,5 @@ rm -rf "$OUT/_CPack_Packages"
 ls "$OUT"/*.deb
 if [ "$LINTIAN" = 1 ] && command -v lintian >/dev/null; then
   # tags left are explained in the README ("Installing a station")
-  lintian --fail-on error --suppress-tags-from-file packaging/lintian-explained "$OUT"/*.deb
+  lintian --fail-on error,warning --suppress-tags-from-file packaging/lintian-explained "$OUT"/*.deb
 fi
