@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
     std::vector<Amostra> amostras;
     double gradeKbPorLinha = 0;
     {
-        auto f = bench::abreEstacao(std::floor(sessao->sysdate()), dias * 4.0, dias);
+        auto f = abreEstacao(std::floor(sessao->sysdate()), dias * 4.0, dias);
         f->Contexto.LOCALIZA_OP_SAID_PROD_CODBARRA = 1;
         f->Contexto.ID_LAYOUT_ETQ_ENTRADA_DESOSSA = 75;
         f->Contexto.ETIQUETA_ATIVA = oradb::Variant(1);

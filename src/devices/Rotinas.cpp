@@ -79,6 +79,12 @@ void cancelaDeteccao(TComPort* porta)
     }
 }
 
+// Deletes an object once the current event is over, on every path out of a scope.
+struct Descarta {
+    QObject* objeto;
+    ~Descarta() { objeto->deleteLater(); }
+};
+
 // One probe of a port, read through the screens' timers. Lives under the port it probes (the
 // timers die with it) and deletes itself once it answered.
 class SondaPorta : public QObject {
@@ -122,11 +128,11 @@ private:
     {
         // Gone only after the answer: whatever the answer runs (a message's own event loop
         // included) must not delete the timer it runs in.
+        const Descarta descarta{this};
         porta_->setReadNotifications(true);
         auto resposta = std::move(resposta_);
         if (resposta)
             resposta(lido);
-        deleteLater();
     }
 
     TComPort* porta_;
@@ -166,6 +172,7 @@ private:
     void termina(const QString& encontrada)
     {
         // No longer in progress (a new search may start from here on); gone once all is done.
+        const Descarta descarta{this};
         setObjectName(QString());
         if (encontrada.isEmpty())
             MostraAviso(TipoAviso::Padrao,
@@ -176,7 +183,6 @@ private:
         auto concluido = std::move(concluido_);
         if (concluido)
             concluido(encontrada);
-        deleteLater();
     }
 
     TComPort* porta_;

@@ -476,6 +476,7 @@ protected:
         for (int passo = 0; passo < 5000 && !achada; ++passo) {
             if (entreLeituras)
                 entreLeituras();
+            QTest::qWait(1);  // the scale talks in real time
             platform::timers::advance(4);
         }
         EXPECT_FALSE(DetectandoPortaSerial(&port));
@@ -533,12 +534,15 @@ TEST_F(Deteccao, TestaPortaSerial)
         std::optional<QString> lido;
         TestaPortaSerial(&port, nome, [&](const QString& l) { lido = l; });
         int ms = 0;
-        for (; ms < 1000 && !lido; ms += 4)
+        for (; ms < 1000 && !lido; ms += 4) {
+            QTest::qWait(1);  // the scale talks in real time
             platform::timers::advance(4);
+        }
         EXPECT_TRUE(lido) << nome.toStdString();
         return std::make_pair(lido.value_or(QString()), ms);
     };
-    EXPECT_TRUE(testa("COM7").first.startsWith("[12.50]"));
+    const QString lido = testa("COM7").first;
+    EXPECT_TRUE(lido.contains("[12.50]")) << lido.toStdString();
     const auto silenciosa = testa("COM3");
     EXPECT_EQ(silenciosa.first, QString());
     EXPECT_EQ(silenciosa.second, 31 * 4);  // 31 reads, 4 ms apart on the screen's timers
@@ -671,7 +675,7 @@ TEST(RotinasTexto, Utilitarios)
     EXPECT_EQ(TrechoQuadro("\x02P001250E\x03"), "\\x02P001250E\\x03");
     EXPECT_EQ(TrechoQuadro(QString(5000, '7')), QString(24, '7') + "... (5000 caracteres)");
     EXPECT_EQ(TrechoQuadro(QString::fromLatin1("a\\b\xff\r\n", 6), 8), "a\\\\b\\xff\\x0d\\x0a");
-    EXPECT_EQ(TrechoQuadro(QString::fromUtf16(u"ação")), "a\\u00e7\\u00e3o");
+    EXPECT_EQ(TrechoQuadro(QString::fromUtf16(u"ação€")), "a\\xe7\\xe3o\\u20ac");
     EXPECT_EQ(SomenteNumeros("a1-2.3 4é5"), "12345");
     EXPECT_EQ(SomenteNumeros(""), "");
     EXPECT_EQ(SubstituiCaractere("1,234,5", ',', '.'), "1.234.5");

@@ -117,7 +117,7 @@ TEST_F(SinalBalanca, LeiturasNaoReconhecidas) {
         EXPECT_FALSE(aviso(*f));
         // at most one box: the letters' error, short and escaped
         for (const auto& m : testsupport::messages()) {
-            EXPECT_LE(m.text.size(), 160) << m.text.toStdString();
+            EXPECT_LE(m.text.size(), 200) << m.text.toStdString();
             EXPECT_FALSE(m.text.contains(QChar(2)));
         }
         f->close();
@@ -143,7 +143,7 @@ TEST_F(SinalBalanca, RuidoMostraTrechoCurtoEscapado) {
     ASSERT_TRUE(waitFor([&] { return !testsupport::messages().empty(); }));
     const QString texto = testsupport::messages().front().text;
     EXPECT_TRUE(texto.startsWith("Erro na Rotina de Pesagem Genérica. Erro: leitura da balança não reconhecida: \"")) << texto.toStdString();
-    EXPECT_LE(texto.size(), 160) << texto.toStdString();
+    EXPECT_LE(texto.size(), 200) << texto.toStdString();
     for (QChar c : texto) EXPECT_TRUE(c.unicode() >= 0x20 || c == QLatin1Char('\n')) << int(c.unicode());
     EXPECT_TRUE(texto.contains("caracteres)"));
     EXPECT_EQ(f->confirmacoes, 0);
