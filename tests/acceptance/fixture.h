@@ -84,10 +84,10 @@ private:
 
 // A station process (desossa-host with its demo operator) on the plant's line 3, product 1010,
 // weighing the boxes it is given on its scale, each a rack of three pieces (net + the station's
-// trolley and rack tares).
+// tare).
 class Posto {
 public:
-    static constexpr double kTaras = 6.6;  // trolley and rack tares of the station, 3.3 kg each
+    static constexpr double kTaras = 3.3;  // the station's trolley tare (the demo plant's rack adds none)
     void inicia(const QString& banco, const QString& senha, const QString& senhaPapel, const Balanca& balanca, const QString& trabalho,
                 const QString& foto, const std::vector<double>& liquidos);
     QProcess processo;
