@@ -1,6 +1,6 @@
 // desossa-etiqueta: prints the labels of boxes through the label thread, as the screens do.
 //
-//   desossa-etiqueta --db FILE --layout ID --porta PORT [--company N] [--copias N] ID_LOTE_ENTRADA...
+//   desossa-etiqueta --db FILE --layout ID --port PORT [--company N] [--copies N] ID_LOTE_ENTRADA...
 //
 // Opens the database file as its owner (the tool of whoever administers the file), selects the
 // company, and prints each box with the layout to the port ("127.0.0.1:9100", "LPT1", a queue, an
@@ -61,7 +61,7 @@ int main(int argc, char** argv)
     }
     // A name that is no printer is refused before anything is printed (a mistyped name would
     // otherwise be taken for nothing at all); "file:NAME" writes a new file of the work folder.
-    const platform::printer::Target alvo = platform::printer::resolve(cli.value(portaOpt));
+    const platform::printer::Target alvo = platform::printer::resolve(porta);
     if (alvo.kind == platform::printer::Kind::Invalid) {
         std::fprintf(stderr, "desossa-etiqueta: %s\n", qPrintable(alvo.refusal));
         return 1;
