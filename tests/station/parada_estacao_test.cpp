@@ -1,6 +1,6 @@
 // The workstation's stop control while the station books boxes from a scale on a pseudo-terminal,
 // the screen timers and the server clock moved by the test.
-#include "fixture.h"
+#include "balanca_serial.h"
 
 #include "devices/pty.h"
 #include "platform/serial/ComPort.h"
@@ -14,13 +14,6 @@ using namespace stationtest;
 using testsupport::waitFor;
 
 namespace {
-
-QByteArray generico(double kg) {
-    scalesim::Estado e;
-    e.peso = kg;
-    e.estavel = true;
-    return scalesim::quadro(scalesim::Formato::Generico, e);
-}
 
 class ParadaNaEstacao : public Estacao {
 protected:

@@ -1,6 +1,6 @@
 // Weight acquisition against real devices: a streaming scale on a pseudo-terminal and a network
 // scale on a loopback port.
-#include "fixture.h"
+#include "balanca_serial.h"
 
 #include "db/Rotinas.h"
 
@@ -22,35 +22,12 @@ using testsupport::waitFor;
 
 namespace {
 
-QByteArray generico(double kg, bool estavel) {
-    scalesim::Estado e;
-    e.peso = kg;
-    e.estavel = estavel;
-    return scalesim::quadro(scalesim::Formato::Generico, e);
-}
-
-QByteArray toledo(double kg, bool estavel) {
-    scalesim::Estado e;
-    e.peso = kg;
-    e.estavel = estavel;
-    return scalesim::quadro(scalesim::Formato::Toledo, e);
-}
+QByteArray toledo(double kg, bool estavel) { return quadro(scalesim::Formato::Toledo, kg, estavel); }
 
 }  // namespace
 
-class PesagemSerial : public Estacao {
+class PesagemSerial : public EstacaoSerial {
 protected:
-    std::unique_ptr<Pty> pty;
-    void SetUp() override {
-        Estacao::SetUp();
-        produtosPesaveis();
-        pty = std::make_unique<Pty>();
-        platform::TComPort::setPortAlias(QStringLiteral("COM7"), pty->path);
-    }
-    void TearDown() override {
-        platform::TComPort::clearPortAliases();
-        Estacao::TearDown();
-    }
     // Writes a frame and waits until the station has taken it: shown, or booked (a booking
     // clears the display).
     void envia(TF_PesagemDesossaDetalhe& f, const QByteArray& frame, const QString& bruto) {

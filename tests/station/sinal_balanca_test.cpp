@@ -1,42 +1,17 @@
 // What the station says about its scale when the readings do not come or make no sense: a silent
 // serial scale, noise, a frame of thousands of digits, a weight that never settles, and a
 // terminal without scales. Scales on pseudo-terminals; the periods run on the virtual clock.
-#include "fixture.h"
+#include "balanca_serial.h"
 
-#include "devices/pty.h"
-#include "platform/serial/ComPort.h"
 #include "platform/ui/Modal.h"
-#include "scale-sim/frames.h"
 
 #include <QRandomGenerator>
 
 using namespace stationtest;
 using testsupport::waitFor;
 
-namespace {
-
-QByteArray generico(double kg, bool estavel) {
-    scalesim::Estado e;
-    e.peso = kg;
-    e.estavel = estavel;
-    return scalesim::quadro(scalesim::Formato::Generico, e);
-}
-
-}  // namespace
-
-class SinalBalanca : public Estacao {
+class SinalBalanca : public EstacaoSerial {
 protected:
-    std::unique_ptr<Pty> pty;
-    void SetUp() override {
-        Estacao::SetUp();
-        produtosPesaveis();
-        pty = std::make_unique<Pty>();
-        platform::TComPort::setPortAlias(QStringLiteral("COM7"), pty->path);
-    }
-    void TearDown() override {
-        platform::TComPort::clearPortAliases();
-        Estacao::TearDown();
-    }
     std::unique_ptr<TF_PesagemDesossaDetalhe> abrePesando() {
         auto f = abre();
         f->Edit3->setText("1010");

@@ -1,11 +1,11 @@
 // Box confirmation: the weight on screen is checked, split into pieces and booked in one
 // transaction (with its automatic quarter and the consumption of the raw-material box), and the
 // station re-arms for the next weighing.
-#include "platform/app/Journal.h"
 #include "db/Rotinas.h"
 #include "oradb/database.h"
 #include "platform/app/Application.h"
 #include "platform/app/Exception.h"
+#include "platform/app/Journal.h"
 #include "platform/app/Timer.h"
 #include "platform/format/Format.h"
 #include "platform/serial/ComPort.h"
